@@ -1,0 +1,101 @@
+// Kestrel, the door library: everything said to or typed by the caller,
+// the time limit, the sysop's keys and the way back to the BBS.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/doorrec.h"
+#include "platform/cp437.h"
+
+namespace door {
+
+// ---- Output (MAIN, GAPPUTS, GETCOLOR) ----
+
+// Shows a text in the colour markup to the caller and on the local screen.
+// mode -1 raw, 0 markup, 1 markup and a BEL to the caller, 2 centring only;
+// newline 1 ends the line.
+void DOORPUTS(std::string_view text, int16_t mode = 0, int16_t newline = 1);
+// n line ends; 0 or less gives one.
+void NEWLINES(int16_t n);
+// Sends a raw colour sequence, only to a caller with colour.
+void COLORPUT(std::string_view code);
+// Shows a text on the local screen through the ANSI interpreter and sends
+// it unchanged to the caller.
+void GAPPUTS(std::string_view text);
+// The local screen's writing colour: fg 0..31 (16 = blink), bg 0..7.
+void GETCOLOR(int16_t& fg, int16_t& bg);
+// Forgets a sequence in progress and the saved position (tests, start-up).
+void gapputs_reset();
+
+// ---- Input (MAIN) ----
+
+// Key values of GETKEY besides characters.
+constexpr int16_t kNoKey = 0;
+constexpr int16_t kKeyEsc = 27;
+constexpr int16_t kKeyEnter = 13;
+constexpr int16_t kKeyF1 = -1;
+constexpr int16_t kKeyStatus = -2;  // a status-bar key was handled
+constexpr int16_t kKeyCtrlF10 = 359;
+
+// One poll of both keyboards; never waits long (see GETKEY in main.cpp).
+int16_t GETKEY();
+// An edited input line; the buffer's length is the most that can be typed.
+void DOORGETS(Cp437& buffer);
+// Sends a silent caller back after five minutes.
+void IDLECHK();
+// Seconds since midnight of the day of the first call.
+int32_t SECSNOW();
+// Forgets the first day (tests, and a new run in the same process).
+void secsnow_reset();
+// Erases n characters left of the cursor on both screens.
+void BACKSPC(int16_t n);
+
+// ---- Screens and prompts (MAIN) ----
+
+void CLEARSCR();
+void PAUSEKEY();
+void COLORSEL();
+
+// ---- Time limit and sysop keys (MAIN, TIMCRED) ----
+
+void TIMECHK();
+void TIMCRED(int16_t mode);
+void WAITSECS(int16_t n);
+// The sysop's extended keys (ESC as 27); returns GETKEY's value.
+int16_t SYSOPKEY(int16_t scan);
+
+// ---- Status bar (STATUS) ----
+
+void STATUS(int16_t page);
+void CLOCKUPD();
+// Forgets the minute the clock last saw (tests).
+void clockupd_reset();
+
+// ---- Chat and terminal detection (DOCHAT, DETECT) ----
+
+void DOCHAT();
+void CHATCHAR(int16_t key);
+void DETECT();
+void WAITRPLY(int16_t secs, Cp437& reply);
+
+// ---- Strings and files (REPLACST, NAMECAS2) ----
+
+void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacement,
+              int16_t& found, int16_t& emptypattern);
+void NAMECASE(Cp437& name);
+Cp437 TRIMNUL(Cp437& text);
+int16_t NOFILE(std::string_view path);
+
+// ---- Start, carrier and leaving (INITDOOR, CARRIER, LEAVE) ----
+
+void INITDOOR();
+[[noreturn]] void LEAVE(int16_t exit_code);
+[[noreturn]] void LOSTCARR();
+[[noreturn]] void CARRMSG();
+
+// The door's command line in capitals, leading blanks removed.
+Cp437 command_line_upper();
+bool command_has(std::string_view word);
+
+}  // namespace door

@@ -1,0 +1,7 @@
+#include "door/doorrec.h"
+
+namespace door {
+
+DOORREC Door;
+
+}  // namespace door

@@ -1,0 +1,7 @@
+#include "game/gamerec.h"
+
+namespace game {
+
+GAMEREC Game;
+
+}  // namespace game

@@ -1,0 +1,40 @@
+// The sysop's console: the local keyboard, the renderer that shows the
+// local screen, and the wait that gives the processor back.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// One key from the local keyboard, as the PC keyboard gives it.
+struct LocalKey {
+    enum Kind : uint8_t { kNone, kChar, kExtended } kind = kNone;
+    unsigned char ch = 0;    // kChar: the code page 437 character (ESC is 27)
+    unsigned char scan = 0;  // kExtended: the PC scan code (F1 59, Up 72 ...)
+};
+
+// Takes the next local key without waiting; kNone when there is none.
+LocalKey local_key();
+
+// Looks at the next local key without taking it.
+LocalKey local_key_peek();
+
+// Draws what changed on the local screen.
+void console_flush();
+
+// Blocks until a byte arrives from the caller or the local keyboard, or
+// max_ms have passed. Shows the local screen first.
+void idle_wait(int64_t max_ms);
+
+// One beep of the PC speaker.
+void beep();
+
+// True when the run has a sysop's console to draw on.
+bool console_present();
+
+// Hands the console back in its normal mode (for the shell) and takes it
+// again afterwards.
+void console_suspend();
+void console_resume();
+
+}  // namespace platform

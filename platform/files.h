@@ -1,0 +1,40 @@
+// Files and directories. Configured paths may use "\" or "/"; the host's
+// file system keeps case, so a path is never upper-cased, and a file named
+// in the configuration that is missing is looked up without regard to case
+// in its directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The path with every "\" turned into "/".
+std::string host_path(std::string_view path);
+
+// The path of an existing file whose name matches the last part of path
+// without regard to case; the path itself when it exists or nothing matches.
+std::string find_file(std::string_view path);
+
+bool can_open(std::string_view path);
+bool dir_exists(std::string_view path);
+
+// Creates one directory level; throws RunError when it cannot.
+void make_dir(std::string_view path);
+
+// The whole file; nothing when it cannot be read.
+std::optional<std::string> read_file(std::string_view path);
+
+// Writes a new file beside the old one, flushes it and renames it over the
+// old one, so a failed write never destroys what was there. Throws RunError.
+void replace_file(std::string_view path, std::string_view data);
+
+// Appends data with one write, so records of two processes never
+// interleave. Throws RunError.
+void append_file(std::string_view path, std::string_view data);
+
+// Tests: the next writes fail with this errno (0 stops it).
+void fail_writes(int err);
+
+}  // namespace platform

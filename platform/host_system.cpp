@@ -1,0 +1,92 @@
+// The rest of the host: the end of the run, environment, command line,
+// the sysop's shell and the current directory.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/run_error.h"
+#include "platform/serial.h"
+#include "platform/system.h"
+
+namespace platform {
+
+// The console's own restore, in its host file.
+void console_restore();
+
+namespace {
+
+std::string the_command_line;
+
+}  // namespace
+
+void set_command_line(int argc, char** argv) {
+    the_command_line.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) the_command_line += ' ';
+        the_command_line += argv[i];
+    }
+}
+
+void exit_program(int code) {
+    console_flush();
+    console_restore();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+std::string env_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string command_line() { return the_command_line; }
+
+int64_t free_memory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    int64_t kb = 0;
+    std::string unit;
+    while (meminfo >> key >> kb >> unit) {
+        if (key == "MemAvailable:") return kb * 1024;
+    }
+    return 0;
+}
+
+void run_shell() {
+    std::string shell = env_value("SHELL");
+    if (shell.empty()) shell = "/bin/sh";
+    console_suspend();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int err = errno;
+        console_resume();
+        throw_errno(err, "start " + shell);
+    }
+    if (pid == 0) {
+        ::execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    console_resume();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        throw RunError(kFileNotFound, "start " + shell);
+}
+
+std::string current_dir() {
+    char buf[4096];
+    return ::getcwd(buf, sizeof buf) != nullptr ? buf : "";
+}
+
+void change_dir(const std::string& path) {
+    if (!path.empty() && ::chdir(path.c_str()) != 0) throw_errno(errno, "change directory " + path);
+}
+
+}  // namespace platform

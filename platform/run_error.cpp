@@ -1,0 +1,95 @@
+#include "platform/run_error.h"
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The run-time system's error table, searched from the first entry.
+constexpr std::array<std::pair<int16_t, const char*>, 43> kErrorTable{{
+    {2, "Syntax error"},
+    {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {9, "Subscript out of range"},
+    {10, "Duplicate definition"},
+    {11, "Division by zero"},
+    {13, "Type mismatch"},
+    {14, "Out of string space"},
+    {16, "String formula too complex"},
+    {19, "No RESUME"},
+    {20, "RESUME without error"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {27, "Out of paper"},
+    {39, "CASE ELSE expected"},
+    {40, "Variable required"},
+    {50, "FIELD overflow"},
+    {51, "Internal error"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {56, "FIELD statement active"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {59, "Bad record length"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {69, "Communication buffer overflow"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk media error"},
+    {73, "Advanced feature unavailable"},
+    {74, "Rename across disks"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+}};
+
+}  // namespace
+
+int16_t error_number_from_errno(int err) {
+    switch (err) {
+        case ENOENT: return kFileNotFound;
+        case ENOTDIR: return kPathNotFound;
+        case ENOSPC:
+        case EDQUOT: return kDiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS: return kPermissionDenied;
+        case EEXIST: return kFileAlreadyExists;
+        case EISDIR: return kPathFileAccessError;
+        case EMFILE:
+        case ENFILE: return kTooManyFiles;
+        case ENOMEM: return kOutOfMemory;
+        case ENAMETOOLONG:
+        case EINVAL: return kBadFileName;
+        case ENXIO:
+        case ENODEV: return kDeviceUnavailable;
+        case EXDEV: return kRenameAcrossDisks;
+        case EBUSY:
+        case ETXTBSY: return kPathFileAccessError;
+        default: return kDeviceIoError;
+    }
+}
+
+const char* error_text(int16_t number) {
+    for (const auto& [n, text] : kErrorTable)
+        if (n == number) return text;
+    return nullptr;
+}
+
+void throw_errno(int err, const std::string& what) {
+    throw RunError(error_number_from_errno(err), what);
+}
+
+}  // namespace platform

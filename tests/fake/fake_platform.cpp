@@ -1,0 +1,281 @@
+// The fake platform. Time moves only when the door waits or sleeps, or when
+// the test moves it; keys and bytes become available at their moment.
+#include "fake/fake_platform.h"
+
+#include <deque>
+
+#include "door/doorrec.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/probes.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/system.h"
+
+namespace fake {
+
+namespace {
+
+constexpr int64_t kNever = INT64_MAX;
+// A test that waits longer than this has nothing left to come.
+constexpr int64_t kStarvedAfterMs = 4LL * 24 * 3600 * 1000;
+
+struct TimedKey {
+    int64_t at;
+    platform::LocalKey key;
+};
+struct TimedByte {
+    int64_t at;
+    unsigned char byte;
+};
+
+struct State {
+    int64_t mono = 1'000'000;  // not 0, so a tick count is never at its start
+    int64_t base_mono = 1'000'000;
+    platform::DateTime base{1996, 5, 5, 10, 0, 0, 0};
+    std::deque<TimedKey> local;
+    std::deque<TimedByte> caller;
+    int64_t carrier_drop_at = kNever;
+    bool open = false;
+    int opens = 0;
+    int16_t watch = 0;
+    OpenArgs args{};
+    std::string refuse;
+    std::string sent;
+    int beeps = 0;
+    int idle_waits = 0;
+    std::string command_line;
+    std::map<std::string, std::string> env;
+    int64_t shell_ms = 0;
+    int shell_runs = 0;
+    bool console = true;
+    std::string cwd = "/";
+};
+
+State st;
+
+// Days since 1970-01-01 of a civil date, and back.
+int64_t days_from_civil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+bool carrier_lost() { return st.open && st.mono >= st.carrier_drop_at; }
+
+int64_t next_event() {
+    int64_t next = kNever;
+    if (!st.local.empty()) next = std::min(next, st.local.front().at);
+    if (!st.caller.empty() && st.open) next = std::min(next, st.caller.front().at);
+    if (st.open) next = std::min(next, st.carrier_drop_at);
+    return next;
+}
+
+void advance_to(int64_t when) {
+    if (when > st.mono) st.mono = when;
+    if (st.mono - st.base_mono > kStarvedAfterMs) throw Starved{};
+}
+
+}  // namespace
+
+void reset() {
+    st = State{};
+    platform::scr_reset();
+    platform::interrupt_answers().clear();
+    platform::fail_writes(0);
+}
+
+void set_time(const platform::DateTime& when) {
+    st.base = when;
+    st.base_mono = st.mono;
+}
+
+void advance_ms(int64_t ms) { advance_to(st.mono + ms); }
+
+int64_t now_ms() { return st.mono; }
+
+void local_type(std::string_view text, int64_t after_ms) {
+    for (char c : text) {
+        platform::LocalKey k;
+        k.kind = platform::LocalKey::kChar;
+        k.ch = static_cast<unsigned char>(c);
+        st.local.push_back({st.mono + after_ms, k});
+    }
+}
+
+void local_ext(unsigned char scan, int64_t after_ms) {
+    platform::LocalKey k;
+    k.kind = platform::LocalKey::kExtended;
+    k.scan = scan;
+    st.local.push_back({st.mono + after_ms, k});
+}
+
+void caller_type(std::string_view bytes, int64_t after_ms) {
+    for (char c : bytes) st.caller.push_back({st.mono + after_ms, static_cast<unsigned char>(c)});
+}
+
+void drop_carrier(int64_t after_ms) { st.carrier_drop_at = st.mono + after_ms; }
+
+std::string& sent() { return st.sent; }
+int beeps() { return st.beeps; }
+int idle_waits() { return st.idle_waits; }
+bool line_open() { return st.open; }
+int line_opens() { return st.opens; }
+int16_t line_watch() { return st.watch; }
+OpenArgs last_open() { return st.args; }
+void refuse_open(std::string_view why) { st.refuse = why; }
+
+void set_command_line(std::string_view words) { st.command_line = words; }
+void set_env(const std::string& name, const std::string& value) { st.env[name] = value; }
+void set_shell_ms(int64_t ms) { st.shell_ms = ms; }
+int shell_runs() { return st.shell_runs; }
+void set_console(bool present) { st.console = present; }
+
+}  // namespace fake
+
+namespace platform {
+
+using fake::st;
+
+DateTime local_now() {
+    int64_t ms = st.mono - st.base_mono;
+    int64_t base_secs = st.base.hour * 3600 + st.base.minute * 60 + st.base.second;
+    int64_t total_cs = base_secs * 100 + st.base.centis + ms / 10;
+    int64_t days = total_cs / (86400 * 100);
+    int64_t cs = total_cs % (86400 * 100);
+    DateTime t;
+    fake::civil_from_days(fake::days_from_civil(st.base.year, st.base.month, st.base.day) + days,
+                          t.year, t.month, t.day);
+    t.hour = static_cast<int>(cs / 360000);
+    t.minute = static_cast<int>(cs / 6000 % 60);
+    t.second = static_cast<int>(cs / 100 % 60);
+    t.centis = static_cast<int>(cs % 100);
+    return t;
+}
+
+int64_t monotonic_ms() { return st.mono; }
+
+void sleep_ms(int64_t ms) { fake::advance_to(st.mono + (ms > 0 ? ms : 0)); }
+
+// ---- Console ----
+
+LocalKey local_key() {
+    if (st.local.empty() || st.local.front().at > st.mono) return {};
+    LocalKey k = st.local.front().key;
+    st.local.pop_front();
+    return k;
+}
+
+LocalKey local_key_peek() {
+    if (st.local.empty() || st.local.front().at > st.mono) return {};
+    return st.local.front().key;
+}
+
+void console_flush() {}
+
+void idle_wait(int64_t max_ms) {
+    ++st.idle_waits;
+    int64_t next = fake::next_event();
+    if (next <= st.mono) return;
+    int64_t until = st.mono + (max_ms > 0 ? max_ms : 0);
+    fake::advance_to(std::min(until, next));
+}
+
+void beep() { ++st.beeps; }
+bool console_present() { return st.console; }
+void console_suspend() {}
+void console_resume() {}
+
+// ---- Serial line ----
+
+bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits,
+             int32_t speed, int16_t flow, int16_t fossil) {
+    st.args = {port, irq, data_bits, parity, stop_bits, speed, flow, fossil};
+    if (!st.refuse.empty()) return false;
+    ++st.opens;
+    st.open = port != 0;
+    st.watch = 2;
+    if (fossil != 0) irq = 0x1954;
+    return true;
+}
+
+void COMCLOSE() { st.open = false; }
+
+void COMPURGE() {
+    while (!st.caller.empty() && st.caller.front().at <= st.mono) st.caller.pop_front();
+}
+
+int16_t COMREADY() {
+    if (!st.open) return 0;
+    if (st.watch == 2 && fake::carrier_lost()) return 0;
+    return !st.caller.empty() && st.caller.front().at <= st.mono ? 1 : 0;
+}
+
+int16_t COMGETC() {
+    if (COMREADY() == 0) return 0;
+    unsigned char b = st.caller.front().byte;
+    st.caller.pop_front();
+    return b;
+}
+
+int16_t COMPUTC(unsigned char byte) {
+    if (!st.open) return 1;
+    if (st.watch != 0 && fake::carrier_lost()) return 0;
+    st.sent += static_cast<char>(byte);
+    return 1;
+}
+
+void COMPUTS(std::string_view text) {
+    if (!st.open) return;
+    if (st.watch == 2 && fake::carrier_lost()) return;
+    st.sent.append(text);
+}
+
+int16_t COMWATCH(int16_t mode) {
+    st.watch = mode;
+    return mode;
+}
+
+int16_t COMLOST() { return fake::carrier_lost() ? 1 : 0; }
+Cp437 COMIDENT() { return "Fake serial line"; }
+Cp437 COMERROR() { return st.refuse; }
+int com_wait_fd() { return -1; }
+bool com_on_stdio() { return false; }
+
+// ---- System ----
+
+void exit_program(int code) { throw fake::ProgramExit{code}; }
+
+std::string env_value(const char* name) {
+    auto it = st.env.find(name);
+    return it == st.env.end() ? std::string() : it->second;
+}
+
+std::string command_line() { return st.command_line; }
+int64_t free_memory() { return 589'824; }
+
+void run_shell() {
+    ++st.shell_runs;
+    fake::advance_to(st.mono + st.shell_ms);
+}
+
+std::string current_dir() { return st.cwd; }
+void change_dir(const std::string& path) { st.cwd = path; }
+
+}  // namespace platform

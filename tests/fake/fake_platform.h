@@ -1,0 +1,62 @@
+// The fake platform: linked in place of the host's edge. A clock the test
+// moves, a key queue for each keyboard, the bytes sent to the caller.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace fake {
+
+// Thrown where the program would end.
+struct ProgramExit {
+    int code;
+};
+
+// Thrown when a test waits with nothing left to come (a test fault).
+struct Starved {};
+
+// Everything back to a fresh machine: 05-05-1996 10:00:00, empty queues,
+// no line, a blank screen. DOORREC is the test's own to reset.
+void reset();
+
+// ---- Clock ----
+void set_time(const platform::DateTime& when);
+void advance_ms(int64_t ms);
+int64_t now_ms();
+
+// ---- Keyboards: bytes that become available at a moment ----
+void local_type(std::string_view text, int64_t after_ms = 0);
+void local_ext(unsigned char scan, int64_t after_ms = 0);
+void caller_type(std::string_view bytes, int64_t after_ms = 0);
+// The carrier drops at that moment from now.
+void drop_carrier(int64_t after_ms = 0);
+
+// ---- What came out ----
+std::string& sent();  // every byte sent to the caller
+int beeps();
+int idle_waits();
+bool line_open();
+int line_opens();
+int16_t line_watch();
+// What COMOPEN was given.
+struct OpenArgs {
+    int16_t port, irq, data_bits, parity, stop_bits;
+    int32_t speed;
+    int16_t flow, fossil;
+};
+OpenArgs last_open();
+// COMOPEN fails with this text when not empty.
+void refuse_open(std::string_view why);
+
+// ---- Host ----
+void set_command_line(std::string_view words);
+void set_env(const std::string& name, const std::string& value);
+void set_shell_ms(int64_t ms);  // how long the sysop's shell runs
+int shell_runs();
+void set_console(bool present);
+
+}  // namespace fake
