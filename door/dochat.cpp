@@ -28,6 +28,8 @@ bool chat_key(int16_t key) { return key == 8 || key == 13 || (key >= 32 && key <
 
 }  // namespace
 
+void chat_reset() { chat = Chat{}; }
+
 void DOCHAT() {
     Door.ChatActive = 1;
     chat = Chat{};

@@ -76,6 +76,8 @@ void clockupd_reset();
 
 void DOCHAT();
 void CHATCHAR(int16_t key);
+// A chat line starts afresh (tests).
+void chat_reset();
 void DETECT();
 void WAITRPLY(int16_t secs, Cp437& reply);
 

@@ -1,0 +1,179 @@
+// Both keyboards, the input line, the inactivity check and the door clock.
+#include <gtest/gtest.h>
+
+#include "fake/door_fixture.h"
+#include "platform/probes.h"
+
+using namespace door;
+
+#define ESC "\x1b"
+
+namespace {
+
+std::string gets(std::string buffer) {
+    DOORGETS(buffer);
+    return buffer;
+}
+
+}  // namespace
+
+TEST(Doorgets, EditsALine) {
+    struct {
+        std::string_view typed;
+        std::string buffer;
+        std::string result;
+    } cases[] = {
+        {"y\r", " ", "Y"},
+        {"\r", " ", ""},
+        {"get key\r", "          ", "GET KEY"},
+        {"abcdef\r", "   ", "ABC"},                 // a full line ignores more keys
+        {"ab\bc\r", "   ", "AC"},
+        {"\b\ba\r", "  ", "A"},
+        {"\x7f" "a" ESC "\x01~\r", "     ", "A~"},  // DEL, ESC, controls are ignored
+        {"x\r", "ZZZ", "XZZ"},                     // untyped places keep what was there
+        {std::string_view("a\0b\r", 4), "   ", "AB"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        fake::fresh_door();
+        fake::local_type(c.typed);
+        EXPECT_EQ(gets(c.buffer), c.result);
+    }
+}
+
+TEST(Doorgets, EchoesToBothScreensAndErases) {
+    fake::fresh_door(true);
+    fake::caller_type("ab\b\bc\r", 1);
+    EXPECT_EQ(gets("   "), "C");
+    EXPECT_EQ(fake::sent(), "AB\b \b\b \bC\r\n");
+    EXPECT_EQ(fake::row(1), "C");
+
+    // Backspace on an empty line sends nothing.
+    fake::fresh_door(true);
+    fake::caller_type("\b\r", 1);
+    gets(" ");
+    EXPECT_EQ(fake::sent(), "\r\n");
+}
+
+TEST(Doorgets, CallersArrowKeyIsTypedAsText) {
+    fake::fresh_door(true);
+    fake::caller_type(ESC "[A\r", 1);
+    EXPECT_EQ(gets("    "), "[A");
+}
+
+TEST(Doorgets, ThrowsAwayTypeAhead) {
+    fake::fresh_door(true);
+    fake::caller_type("junk");
+    fake::caller_type("ok\r", 10);
+    EXPECT_EQ(gets("    "), "OK");
+}
+
+TEST(Doorgets, StatusKeyRestoresTheInputColour) {
+    fake::fresh_door(true);
+    Door.GraphMode = 1;
+    fake::local_ext(79);  // End: the key help on the status bar
+    fake::local_type("\r");
+    gets(" ");
+    EXPECT_EQ(fake::sent(), ESC "[0;1;37m\r\n");
+}
+
+TEST(Getkey, KeyValues) {
+    struct {
+        bool ext;
+        unsigned char key;
+        int16_t value;
+    } cases[] = {
+        {false, 'a', 'A'}, {false, 27, 27},  {false, 255, 0},   {true, 59, -1},  {true, 103, 359},
+        {true, 71, 71},    {true, 73, 73},   {true, 75, 75},    {true, 77, 77},  {true, 60, 60},
+        {true, 64, 64},    {true, 67, 67},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        fake::fresh_door();
+        if (c.ext)
+            fake::local_ext(c.key);
+        else
+            fake::local_type(std::string(1, static_cast<char>(c.key)));
+        EXPECT_EQ(GETKEY(), c.value);
+    }
+    fake::fresh_door();
+    Door.KeepCase = 1;
+    fake::local_type("a");
+    EXPECT_EQ(GETKEY(), 'a');
+
+    fake::fresh_door(true);
+    fake::caller_type(std::string("\0b", 2));
+    EXPECT_EQ(GETKEY(), 0);  // a received 0 is no key
+    EXPECT_EQ(GETKEY(), 'B');
+    Door.ChatActive = 1;
+    fake::caller_type("c");
+    EXPECT_EQ(GETKEY(), 'c');
+}
+
+TEST(Getkey, CallersBytesAreNeverSysopKeys) {
+    fake::fresh_door(true);
+    fake::caller_type(std::string("\0B", 2));  // what a PC sends for F8 is just bytes
+    EXPECT_EQ(GETKEY(), 0);
+    EXPECT_EQ(GETKEY(), 'B');
+    EXPECT_EQ(fake::sent(), "");
+}
+
+TEST(Getkey, WaitingSleepsUntilTheNextSecond) {
+    fake::fresh_door();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(GETKEY(), 0);
+    EXPECT_EQ(fake::idle_waits(), 10);
+    EXPECT_EQ(fake::now_ms() - 1'000'000, 10'000);
+}
+
+TEST(Idlechk, SendsASilentCallerBackAfterFiveMinutes) {
+    for (int64_t after : {300'000LL, 300'999LL}) {
+        SCOPED_TRACE(after);
+        fake::fresh_door(true);
+        Door.TimeLimit = 60;
+        Door.StartSecs = SECSNOW();
+        fake::caller_type("\r", after);
+        EXPECT_NO_THROW(gets(" "));
+    }
+    fake::fresh_door(true);
+    Door.TimeLimit = 60;
+    Door.StartSecs = SECSNOW();
+    fake::caller_type("\r", 301'000);
+    EXPECT_THROW(gets(" "), fake::ProgramExit);
+    EXPECT_NE(fake::sent().find("\r\n\r\nNo Response In 5 Minutes...\r\n\a"), std::string::npos);
+}
+
+TEST(Idlechk, ALocalRunNeverTimesOut) {
+    fake::fresh_door();
+    fake::local_type("\r", 3 * 3600 * 1000);
+    EXPECT_EQ(gets(" "), "");
+}
+
+TEST(Secsnow, CountsFromTheFirstDayPastMidnight) {
+    fake::fresh_door();
+    fake::set_time({1996, 5, 5, 23, 59, 58, 0});
+    EXPECT_EQ(SECSNOW(), 86398);
+    fake::advance_ms(3000);
+    EXPECT_EQ(SECSNOW(), 86401);
+    fake::advance_ms(3LL * 86400 * 1000);
+    EXPECT_EQ(SECSNOW(), 86401);  // 86400 is added once, however many days
+}
+
+TEST(Backspc, ErasesOnBothScreens) {
+    fake::fresh_door(true);
+    platform::scr_write(std::string(55, 'x'));
+    ASSERT_EQ(platform::screen().col, 56);
+    BACKSPC(57);
+    std::string sent = fake::sent();
+    EXPECT_EQ(sent.size(), 56u * 3);
+    EXPECT_EQ(fake::row(1), "");
+    EXPECT_EQ(platform::screen().col, 1);
+    EXPECT_EQ(Door.CurRoutine, "Backspace");
+
+    for (int16_t n : {0, 1}) {
+        fake::fresh_door(true);
+        platform::scr_write("ab");
+        BACKSPC(n);
+        EXPECT_EQ(fake::sent(), "\b \b");
+        EXPECT_EQ(fake::row(1), "a");
+    }
+}

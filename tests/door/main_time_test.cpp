@@ -1,0 +1,158 @@
+// The caller's time limit, the time credit and the sysop's keys.
+#include <gtest/gtest.h>
+
+#include "fake/door_fixture.h"
+
+using namespace door;
+
+#define ESC "\x1b"
+
+namespace {
+
+void remote_call(int16_t limit) {
+    fake::fresh_door(true);
+    Door.TimeLimit = limit;
+    Door.StartSecs = SECSNOW();
+    Door.ExpireText = "\r\n\r\nYour time has expired...\r\n";
+    Door.WarnText = "\r\nYou have less than 5 minutes left!\r\n\r\n";
+}
+
+bool ends_the_call() {
+    try {
+        TIMECHK();
+    } catch (const fake::ProgramExit&) {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Timechk, CountsDownRoundingHalvesToEven) {
+    struct {
+        int64_t after_s;
+        int16_t left;
+        bool ends;
+        int16_t warn;
+    } cases[] = {
+        {29 * 60 + 29, 1, false, 2}, {29 * 60 + 30, 0, true, 2}, {29 * 60 + 31, 0, true, 2},
+        {24 * 60 + 31, 5, false, 2}, {24 * 60 + 30, 6, false, 1}, {0, 30, false, 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.after_s);
+        remote_call(30);
+        fake::advance_ms(c.after_s * 1000);
+        EXPECT_EQ(ends_the_call(), c.ends);
+        EXPECT_EQ(Door.TimeLeft, c.left);
+        if (!c.ends) {
+            EXPECT_EQ(Door.WarnState, c.warn);
+        }
+    }
+}
+
+TEST(Timechk, WarnsOnceAndExpiresWithItsTexts) {
+    remote_call(30);
+    Door.GraphMode = 1;
+    fake::advance_ms((24 * 60 + 31) * 1000);
+    TIMECHK();
+    TIMECHK();
+    EXPECT_EQ(fake::sent(), "\r\nYou have less than 5 minutes left!\r\n\r\n");
+    Door.TimeAdjust = 10;  // more time after the warning gives no second one
+    fake::advance_ms(10 * 60 * 1000);
+    TIMECHK();
+    EXPECT_EQ(Door.WarnState, 2);
+    fake::sent().clear();
+    fake::advance_ms(10 * 60 * 1000);
+    EXPECT_TRUE(ends_the_call());
+    EXPECT_EQ(fake::sent().find(ESC "[0;1;31m\r\n\r\nYour time has expired...\r\n" ESC "[0;1;33m"), 0u);
+}
+
+TEST(Timechk, LocalRunsAndChatsAreNotTimed) {
+    fake::fresh_door();
+    Door.TimeLimit = 1;
+    fake::advance_ms(3600 * 1000);
+    EXPECT_FALSE(ends_the_call());
+
+    // LOCAL on the command line keeps the BBS's type: time runs, no warning.
+    fake::fresh_door();
+    Door.BbsType = "GAP";
+    Door.TimeLimit = 10;
+    Door.StartSecs = SECSNOW();
+    fake::advance_ms(6 * 60 * 1000);
+    TIMECHK();
+    EXPECT_EQ(Door.WarnState, 0);
+    fake::advance_ms(5 * 60 * 1000);
+    EXPECT_TRUE(ends_the_call());
+
+    remote_call(1);
+    Door.ChatActive = 1;
+    fake::advance_ms(3600 * 1000);
+    EXPECT_FALSE(ends_the_call());
+}
+
+TEST(Timcred, CreditsWholeMinutesHalvesToEven) {
+    struct {
+        int64_t ms;
+        int16_t adjust_before, adjust_after;
+    } cases[] = {{440'000, 0, 7}, {450'000, 0, 8}, {450'000, 1, 8}, {29'000, 0, 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        remote_call(60);
+        Door.TimeAdjust = c.adjust_before;
+        TIMCRED(1);
+        fake::advance_ms(c.ms);
+        TIMCRED(0);
+        EXPECT_EQ(Door.TimeAdjust, c.adjust_after);
+    }
+}
+
+TEST(Sysopkey, UpAndDownChangeTheTime) {
+    remote_call(60);
+    for (unsigned char scan : {72, 72, 72, 80}) {
+        fake::local_ext(scan);
+        EXPECT_EQ(GETKEY(), kKeyStatus);
+    }
+    EXPECT_EQ(Door.TimeAdjust, 10);
+
+    // Lowered below what was used: the time check that follows ends the call.
+    remote_call(5);
+    fake::advance_ms(2 * 60 * 1000);
+    fake::local_ext(80);
+    EXPECT_THROW(GETKEY(), fake::ProgramExit);
+}
+
+TEST(Sysopkey, F8SendsTheCallerBack) {
+    remote_call(60);
+    Door.GraphMode = 1;
+    fake::local_ext(66);
+    EXPECT_THROW(GETKEY(), fake::ProgramExit);
+    EXPECT_EQ(fake::sent(), ESC "[0;1;31m\r\n\r\nReturning You To The BBS\r\n\a");
+    EXPECT_FALSE(fake::line_open());
+}
+
+TEST(Sysopkey, F5ShellIsNotChargedToTheCaller) {
+    remote_call(60);
+    Door.SysopName = "Joe Sysop";
+    fake::set_shell_ms(7 * 60 * 1000 + 30'000);
+    fake::local_ext(63);
+    EXPECT_EQ(GETKEY(), kKeyEnter);
+    EXPECT_EQ(fake::shell_runs(), 1);
+    EXPECT_EQ(Door.TimeAdjust, 8);
+    EXPECT_EQ(Door.TimeLeft, 60);
+    EXPECT_EQ(Door.LastActive, SECSNOW());
+    EXPECT_EQ(fake::sent(),
+              "\r\n\r\nJoe Sysop Has Exited To Dos, Please Wait ...\r\n\a"
+              "\r\nJoe Sysop has returned from DOS!\r\n\a");
+}
+
+TEST(Waitsecs, WaitsEighteenTicksASecond) {
+    fake::fresh_door();
+    int64_t start = fake::now_ms();
+    WAITSECS(2);
+    int64_t waited = fake::now_ms() - start;
+    EXPECT_GE(waited, 35 * 1000 / 18.2065);
+    EXPECT_LE(waited, 36 * 1000 / 18.2065 + 1);
+    start = fake::now_ms();
+    WAITSECS(0);
+    EXPECT_EQ(fake::now_ms(), start);
+}
