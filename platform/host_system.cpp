@@ -1,5 +1,6 @@
 // The rest of the host: the end of the run, environment, command line,
 // the sysop's shell and the current directory.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,14 +11,12 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host_console.h"
 #include "platform/run_error.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
 namespace platform {
-
-// The console's own restore, in its host file.
-void console_restore();
 
 namespace {
 
@@ -61,23 +60,38 @@ int64_t free_memory() {
 void run_shell() {
     std::string shell = env_value("SHELL");
     if (shell.empty()) shell = "/bin/sh";
+    // A pipe closed on exec tells a shell that could not start from one
+    // that ran and ended with any status.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) throw_errno(errno, "start " + shell);
     console_suspend();
     pid_t pid = ::fork();
     if (pid < 0) {
         int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
         console_resume();
         throw_errno(err, "start " + shell);
     }
     if (pid == 0) {
+        ::close(report[0]);
         ::execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        int err = errno;
+        ssize_t ignored = ::write(report[1], &err, sizeof err);
+        (void)ignored;
         std::_Exit(127);
     }
+    ::close(report[1]);
+    int exec_errno = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     console_resume();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        throw RunError(kFileNotFound, "start " + shell);
+    if (got == static_cast<ssize_t>(sizeof exec_errno)) throw_errno(exec_errno, "start " + shell);
 }
 
 std::string current_dir() {

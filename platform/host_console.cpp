@@ -1,0 +1,266 @@
+// The sysop's console on the host: the controlling terminal, in raw mode
+// and on its alternate screen while the door runs. With no terminal, or
+// with the caller on standard input and output, the run is headless: the
+// local screen lives in memory only and no local key is read.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/host_console.h"
+#include "platform/keydecode.h"
+#include "platform/render.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+
+namespace platform {
+
+namespace {
+
+// How long the rest of a sequence may take after its ESC before the ESC
+// counts as the ESC key. Terminals send a key's sequence in one write, so
+// even a slow link delivers it together.
+constexpr int64_t kEscWaitMs = 100;
+
+// The alternate screen (DECSET 1049), no autowrap (DECAWM off, so a
+// narrower terminal cuts lines instead of scrolling them), cleared.
+constexpr std::string_view kTake = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+// Default colours, a visible cursor, autowrap on, the normal screen.
+constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+struct Console {
+    bool tried = false;  // the terminal was looked for once; never again
+    int fd = -1;
+    termios saved{};     // the settings as found
+    bool taken = false;  // raw mode and the alternate screen in force
+    DrawnScreen drawn;
+    KeyDecoder decoder;
+    KeyQueue keys;
+    int64_t last_byte_ms = 0;  // when the last byte was read
+};
+
+Console con;
+
+// What the signal handlers see of it.
+volatile sig_atomic_t sig_fd = -1;
+volatile sig_atomic_t sig_taken = 0;
+termios sig_saved{};
+volatile sig_atomic_t resized = 0;
+
+extern "C" void on_end_signal(int) {
+    // Only async-signal-safe calls: the terminal back, then out with 0.
+    int fd = sig_fd;
+    if (fd >= 0 && sig_taken != 0) {
+        ssize_t ignored = ::write(fd, kGiveBack, sizeof kGiveBack - 1);
+        (void)ignored;
+        ::tcsetattr(fd, TCSANOW, &sig_saved);
+    }
+    ::_exit(0);
+}
+
+extern "C" void on_resize(int) { resized = 1; }
+
+void install_handlers() {
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+
+    struct sigaction wa {};
+    wa.sa_handler = on_resize;
+    sigemptyset(&wa.sa_mask);
+    // Restarted calls go on undisturbed; poll() is woken all the same.
+    wa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &wa, nullptr);
+}
+
+// The terminal went away (hung up, closed): the run goes on headless.
+void lose_console() {
+    if (con.fd >= 0) ::close(con.fd);
+    con.fd = -1;
+    con.taken = false;
+    sig_taken = 0;
+    sig_fd = -1;
+}
+
+bool write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(con.fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            lose_console();
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void set_termios(const termios& t) {
+    while (::tcsetattr(con.fd, TCSANOW, &t) != 0 && errno == EINTR) {
+    }
+}
+
+// Raw mode: no echo, no line editing, no signals from the keyboard (the
+// break keys do nothing), no CR-to-NL, no flow control, 8-bit input;
+// reads return at once with what has come.
+void take_console() {
+    termios t = con.saved;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    set_termios(t);
+    con.taken = true;
+    sig_taken = 1;
+    con.drawn = DrawnScreen{};
+    write_all(kTake);
+}
+
+void give_back() {
+    if (con.fd < 0 || !con.taken) return;
+    sig_taken = 0;
+    con.taken = false;
+    if (!write_all(std::string_view(kGiveBack, sizeof kGiveBack - 1))) return;
+    set_termios(con.saved);
+}
+
+// The console, opened on first use. The caller on standard input and
+// output means the terminal is the caller's, not the sysop's: it is given
+// back and the run is headless from then on.
+bool console_open() {
+    if (con.fd >= 0 && com_on_stdio()) {
+        console_restore();
+        return false;
+    }
+    if (con.tried) return con.fd >= 0;
+    con.tried = true;
+    if (com_on_stdio()) return false;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;  // no controlling terminal
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) {
+        ::close(fd);
+        return false;
+    }
+    con.fd = fd;
+    con.saved = t;
+    sig_saved = t;
+    sig_fd = fd;
+    const char* term = std::getenv("TERM");
+    con.decoder = KeyDecoder{};
+    con.decoder.family = term_family(term != nullptr ? term : "");
+    install_handlers();
+    take_console();
+    return con.fd >= 0;
+}
+
+// Reads what the terminal sent into the decoder, while the key queue has
+// room for all it can make; the rest waits in the terminal's own buffer.
+void read_keys() {
+    if (!console_open() || !con.taken) return;
+    constexpr int kChunk = 16;
+    const int64_t now = monotonic_ms();
+    while (kKeyQueueMax - con.keys.count >= kChunk * kKeysPerByte) {
+        unsigned char buf[kChunk];
+        ssize_t n = ::read(con.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            lose_console();
+            return;
+        }
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) key_feed(con.decoder, buf[i], con.keys);
+        con.last_byte_ms = now;
+        if (n < kChunk) break;
+    }
+    if (key_pending(con.decoder) && now - con.last_byte_ms >= kEscWaitMs) key_wait_over(con.decoder, con.keys);
+}
+
+}  // namespace
+
+LocalKey local_key() {
+    read_keys();
+    return key_take(con.keys);
+}
+
+LocalKey local_key_peek() {
+    read_keys();
+    return key_front(con.keys);
+}
+
+void console_flush() {
+    if (!console_open() || !con.taken) return;
+    if (resized != 0) {
+        resized = 0;
+        con.drawn.valid = false;  // the terminal reflowed or cleared: all again
+    }
+    std::string bytes = render_screen(screen(), con.drawn);
+    if (!bytes.empty()) write_all(bytes);
+}
+
+void idle_wait(int64_t max_ms) {
+    console_flush();
+    if (max_ms <= 0) return;
+    read_keys();
+    if (con.keys.count > 0) return;
+    const bool local = console_open() && con.taken;
+    int64_t wait = max_ms;
+    if (local) {
+        // A half-read sequence: wake when its ESC has waited long enough.
+        if (key_pending(con.decoder)) {
+            int64_t left = con.last_byte_ms + kEscWaitMs - monotonic_ms();
+            if (left < wait) wait = left > 0 ? left : 0;
+        }
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};
+    int line = com_wait_fd();
+    if (line >= 0) fds[count++] = pollfd{line, POLLIN, 0};
+    int timeout = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+    int ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
+    // A terminal that hung up would wake every poll: let it go.
+    if (ready > 0 && local && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
+        lose_console();
+}
+
+void beep() {
+    if (console_open() && con.taken) write_all("\a");
+}
+
+bool console_present() { return console_open(); }
+
+void console_suspend() {
+    if (!console_open() || !con.taken) return;
+    give_back();
+    // A sequence half typed before the shell is not finished after it.
+    TermFamily family = con.decoder.family;
+    con.decoder = KeyDecoder{};
+    con.decoder.family = family;
+}
+
+void console_resume() {
+    if (con.fd < 0 || con.taken) return;
+    take_console();  // and the next drawing is whole
+}
+
+void console_restore() {
+    con.tried = true;
+    if (con.fd < 0) return;
+    give_back();
+    lose_console();
+}
+
+}  // namespace platform

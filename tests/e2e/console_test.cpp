@@ -1,0 +1,65 @@
+// The sysop's console end to end: the real binary on a terminal.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "tmux.h"
+
+namespace {
+
+constexpr std::string_view kNoKestrel = "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.";
+
+// After the run: the exit code, and the terminal exactly as it was before.
+void expect_given_back(e2e::Tmux& t) {
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("DONE>"));
+    EXPECT_EQ(t.query("#{alternate_on}"), "0");
+    EXPECT_EQ(t.query("#{cursor_flag}"), "1");
+    auto before = t.file("stty.before");
+    auto after = t.file("stty.after");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(*before, *after);
+}
+
+}  // namespace
+
+TEST(Console, NoKestrelVariable) {
+    e2e::Tmux t;
+    ASSERT_TRUE(t.start({}));
+    ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
+    EXPECT_EQ(t.query("#{alternate_on}"), "1");  // the door draws on a screen of its own
+    expect_given_back(t);
+    // The shell's screen comes back without the door's.
+    EXPECT_EQ(t.screen().find(kNoKestrel), std::string::npos) << t.screen();
+}
+
+// The break keys are keys: Ctrl-C, Ctrl-\ and Ctrl-Z stop nothing.
+TEST(Console, BreakKeysDoNotStopTheDoor) {
+    e2e::Tmux t;
+    ASSERT_TRUE(t.start({}));
+    ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
+    t.send_keys({"C-c", "C-\\", "C-z"});
+    expect_given_back(t);
+}
+
+TEST(Console, TerminateGivesTheTerminalBack) {
+    e2e::Tmux t;
+    ASSERT_TRUE(t.start({}));
+    ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
+    auto pid = t.pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    expect_given_back(t);
+}
+
+// Without a terminal (a BBS running as a daemon) the run is headless:
+// the local screen stays in memory and nothing reaches standard output,
+// which may be the caller's line.
+TEST(Console, HeadlessWithoutATerminal) {
+    e2e::Tmux scratch;  // only for its directory
+    std::string dir = e2e::quote(scratch.dir());
+    e2e::Shell r = e2e::sh("cd " + dir + " && setsid -w env -u KESTREL " + e2e::quote(PLUMHALL_BINARY) +
+                           " < /dev/null > out 2>&1; echo $?");
+    EXPECT_EQ(r.output, "0\n");
+    EXPECT_EQ(scratch.file("out"), "");
+}

@@ -1,0 +1,191 @@
+// End-to-end harness: the real binary on a pseudo-terminal of 80 x 25 in
+// a detached tmux session, the terminal emulator that is not ours. Each
+// harness has its own tmux server (its own socket) and its own scratch
+// directory, so tests run in parallel.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifndef PLUMHALL_BINARY
+#error "the tests' CMake names the binary under test in PLUMHALL_BINARY"
+#endif
+
+namespace e2e {
+
+// A word for sh, in single quotes.
+inline std::string quote(std::string_view word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+struct Shell {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a command line with sh and collects its standard output.
+inline Shell sh(const std::string& command) {
+    Shell r;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    r.status = ::pclose(p);
+    return r;
+}
+
+inline std::optional<std::string> read_text(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Polls until done() or the time is up; true when done.
+template <typename Done>
+bool wait_until(Done done, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+struct Run {
+    std::vector<std::pair<std::string, std::string>> env;  // set for the run
+    std::vector<std::string> unset = {"KESTREL"};          // removed for the run
+    std::string args;                                      // the command line, as sh words
+};
+
+class Tmux {
+public:
+    Tmux() {
+        static std::atomic<int> serial{0};
+        name_ = "plumhall-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        char tmpl[] = "/tmp/plumhall-e2e-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        dir_ = made != nullptr ? made : "/tmp";
+        // No status line: the pane is the whole 80 x 25.
+        std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g escape-time 0\n";
+    }
+    ~Tmux() {
+        tmux("kill-server");
+        sh("rm -rf " + quote(dir_));
+    }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    // The scratch directory: the run's current directory, its files.
+    const std::string& dir() const { return dir_; }
+
+    // Starts the binary. Around it the pane records the terminal's settings
+    // before and after (stty.before, stty.after), the door's process id
+    // (pid) and its exit code (rc), then shows a prompt "DONE>" and stays.
+    bool start(const Run& run) {
+        std::string door = "echo $$ > pid; exec env";
+        for (const std::string& name : run.unset) door += " -u " + name;
+        for (const auto& [name, value] : run.env) door += " " + quote(name + "=" + value);
+        door += " " + quote(PLUMHALL_BINARY) + " " + run.args;
+        std::string script = "cd " + quote(dir_) + " || exit; stty -a > stty.before; sh -c " + quote(door) +
+                             "; echo $? > rc; stty -a > stty.after; printf 'DONE> '; exec sleep 3600";
+        std::string cmd = "new-session -d -x 80 -y 25 -s door " + quote("sh -c " + quote(script));
+        return sh("tmux -L " + quote(name_) + " -f " + quote(dir_ + "/tmux.conf") + " " + cmd + " 2>&1").status == 0;
+    }
+
+    // Keys by tmux's names: "F1", "C-F10", "Up", "Enter", "C-c", or text.
+    void send_keys(std::initializer_list<std::string_view> keys) {
+        std::string cmd = "send-keys -t door";
+        for (std::string_view k : keys) cmd += " " + quote(k);
+        tmux(cmd);
+    }
+    // Text exactly as given, no key names looked up.
+    void send_text(std::string_view text) { tmux("send-keys -t door -l " + quote(text)); }
+    // Raw bytes, as a terminal would send them.
+    void send_bytes(std::string_view bytes) {
+        std::string cmd = "send-keys -t door -H";
+        char hex[4];
+        for (unsigned char b : bytes) {
+            std::snprintf(hex, sizeof hex, " %02x", b);
+            cmd += hex;
+        }
+        tmux(cmd);
+    }
+
+    // The screen as text, one line a row; with colours as SGR sequences.
+    std::string screen(bool colours = false) {
+        return tmux(std::string("capture-pane -p -t door") + (colours ? " -e" : "")).output;
+    }
+    // One row, 1-based, trailing blanks removed.
+    std::string row(int r) {
+        std::string s = screen();
+        std::istringstream in(s);
+        std::string line;
+        for (int i = 1; std::getline(in, line); ++i)
+            if (i == r) {
+                line.erase(line.find_last_not_of(' ') + 1);
+                return line;
+            }
+        return "";
+    }
+    bool wait_for(std::string_view text, int timeout_ms = 10000) {
+        return wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
+    }
+
+    // A tmux format of the pane: "#{alternate_on}", "#{cursor_flag}",
+    // "#{cursor_x}" ...
+    std::string query(std::string_view format) {
+        std::string out = tmux("display-message -p -t door " + quote(format)).output;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
+    // The door's process id, once it has started.
+    std::optional<int> pid(int timeout_ms = 10000) { return number("pid", timeout_ms); }
+    // The door's exit code, once it has ended.
+    std::optional<int> exit_code(int timeout_ms = 15000) { return number("rc", timeout_ms); }
+
+    std::optional<std::string> file(const std::string& name) { return read_text(dir_ + "/" + name); }
+
+private:
+    Shell tmux(const std::string& args) { return sh("tmux -L " + quote(name_) + " " + args + " 2>/dev/null"); }
+    std::optional<int> number(const std::string& name, int timeout_ms) {
+        std::optional<int> value;
+        wait_until(
+            [&] {
+                auto text = file(name);
+                if (!text || text->empty() || text->back() != '\n') return false;
+                value = std::atoi(text->c_str());
+                return true;
+            },
+            timeout_ms);
+        return value;
+    }
+
+    std::string name_;
+    std::string dir_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,205 @@
+// The sysop's keyboard: terminal bytes to PC keys.
+#include "platform/keydecode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::KeyDecoder;
+using platform::KeyQueue;
+using platform::LocalKey;
+using platform::TermFamily;
+
+namespace {
+
+// A key as a number: a character is its code, an extended key its scan
+// code negated (X(59) is F1).
+constexpr int X(int scan) { return -scan; }
+
+std::vector<int> drain(KeyQueue& q) {
+    std::vector<int> out;
+    for (LocalKey k = platform::key_take(q); k.kind != LocalKey::kNone; k = platform::key_take(q))
+        out.push_back(k.kind == LocalKey::kChar ? k.ch : X(k.scan));
+    return out;
+}
+
+// Feeds the bytes one by one, then lets the short wait pass.
+std::vector<int> decode(std::string_view bytes, TermFamily family = TermFamily::kXterm) {
+    KeyDecoder d;
+    d.family = family;
+    KeyQueue q;
+    platform::key_feed(d, bytes, q);
+    platform::key_wait_over(d, q);
+    return drain(q);
+}
+
+struct Case {
+    std::string_view bytes;
+    std::vector<int> keys;
+};
+
+void check(const std::vector<Case>& cases, TermFamily family) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(decode(c.bytes, family), c.keys);
+    }
+}
+
+}  // namespace
+
+// xterm, VTE and tmux (what tmux sends into its panes).
+TEST(KeyDecode, XtermSequences) {
+    check(
+        {
+            {"\x1bOP", {X(59)}},      {"\x1bOS", {X(62)}},      {"\x1b[15~", {X(63)}},   {"\x1b[17~", {X(64)}},
+            {"\x1b[19~", {X(66)}},    {"\x1b[21~", {X(68)}},    {"\x1b[1;2P", {X(84)}},  {"\x1b[21;2~", {X(93)}},
+            {"\x1b[1;5P", {X(94)}},   {"\x1b[21;5~", {X(103)}}, {"\x1b[1;3P", {X(104)}}, {"\x1b[15;3~", {X(108)}},
+            {"\x1b[21;3~", {X(113)}}, {"\x1bO2P", {X(84)}},     {"\x1bO5R", {X(96)}},    {"\x1b[1;6P", {X(94)}},
+            {"\x1b[1;7P", {X(104)}},  {"\x1b[1;9P", {X(104)}},  {"\x1b[A", {X(72)}},     {"\x1b[B", {X(80)}},
+            {"\x1b[C", {X(77)}},      {"\x1b[D", {X(75)}},      {"\x1bOA", {X(72)}},     {"\x1b[H", {X(71)}},
+            {"\x1b[F", {X(79)}},      {"\x1bOH", {X(71)}},      {"\x1bOF", {X(79)}},     {"\x1b[1~", {X(71)}},
+            {"\x1b[4~", {X(79)}},     {"\x1b[2~", {X(82)}},     {"\x1b[3~", {X(83)}},    {"\x1b[5~", {X(73)}},
+            {"\x1b[6~", {X(81)}},     {"\x1b[1;2A", {X(72)}},   {"\x1b[1;5D", {X(115)}}, {"\x1b[1;5C", {X(116)}},
+            {"\x1b[1;5H", {X(119)}},  {"\x1b[5;5~", {X(132)}},  {"\x1b[1;3B", {X(160)}}, {"\x1b[23~", {X(133)}},
+            {"\x1b[24;5~", {X(138)}}, {"\x1b[25~", {X(86)}},    {"\x1b[Z", {X(15)}},     {"\x1b\x1b[A", {X(152)}},
+        },
+        TermFamily::kXterm);
+}
+
+TEST(KeyDecode, RxvtSequences) {
+    check(
+        {
+            {"\x1b[11~", {X(59)}}, {"\x1b[14~", {X(62)}},  {"\x1b[21~", {X(68)}},      {"\x1b[23~", {X(84)}},
+            {"\x1b[24~", {X(85)}}, {"\x1b[34~", {X(93)}},  {"\x1b[11^", {X(94)}},      {"\x1b[21^", {X(103)}},
+            {"\x1b[23^", {X(94)}}, {"\x1b[21@", {X(103)}}, {"\x1b\x1b[11~", {X(104)}}, {"\x1b\x1b[21~", {X(113)}},
+            {"\x1b[7~", {X(71)}},  {"\x1b[8~", {X(79)}},   {"\x1b[7^", {X(119)}},      {"\x1b[2$", {X(82)}},
+            {"\x1b[a", {X(72)}},   {"\x1bOd", {X(115)}},   {"\x1bOM", {13}},           {"\x1bOq", {'1'}},
+            {"\x1bOk", {'+'}},
+        },
+        TermFamily::kRxvt);
+}
+
+TEST(KeyDecode, LinuxConsoleSequences) {
+    check(
+        {
+            {"\x1b[[A", {X(59)}},
+            {"\x1b[[E", {X(63)}},
+            {"\x1b[17~", {X(64)}},
+            {"\x1b[21~", {X(68)}},
+            {"\x1b[23~", {X(133)}},
+            {"\x1b[25~", {X(84)}},
+            {"\x1b[34~", {X(91)}},
+            {"\x1b[1~", {X(71)}},
+            {"\x1b[4~", {X(79)}},
+            {"\x1b[G", {}},
+            {"\x1b[[F", {}},
+            {"\x1b[A", {X(72)}},
+        },
+        TermFamily::kLinux);
+}
+
+TEST(KeyDecode, TermFamilies) {
+    struct {
+        std::string_view term;
+        TermFamily family;
+    } cases[] = {
+        {"xterm-256color", TermFamily::kXterm},
+        {"tmux-256color", TermFamily::kXterm},
+        {"screen", TermFamily::kXterm},
+        {"", TermFamily::kXterm},
+        {"rxvt-unicode-256color", TermFamily::kRxvt},
+        {"putty", TermFamily::kRxvt},
+        {"linux", TermFamily::kLinux},
+    };
+    for (auto [term, family] : cases) {
+        SCOPED_TRACE(term);
+        EXPECT_EQ(platform::term_family(term), family);
+    }
+}
+
+TEST(KeyDecode, Characters) {
+    check(
+        {
+            {"a", {'a'}},
+            {"\r", {13}},
+            {"\x7f", {8}},  // Backspace
+            {"\b", {8}},
+            {"\x03", {3}},  // Ctrl-C is a key like any other
+            {std::string_view("\0", 1), {X(3)}},
+            {"\xC3\xA9", {0x82}},          // é
+            {"\xE2\x96\x91", {0xB0}},      // ░
+            {"\xE2\x98\xBA", {0x01}},      // ☺
+            {"\xE2\x82\xAC", {}},          // € has no place in code page 437
+            {"\xF0\x9F\x98\x80x", {'x'}},  // nor has an emoji
+            {"\xC3x", {'x'}},              // a character cut short
+            {"\xC0\x80\xE0\x80\x80", {}},  // over-long forms
+            {"\xED\xA0\x80", {}},          // a surrogate
+            {"\xFF\x80z", {'z'}},          // bytes UTF-8 never begins with
+            {"\xE2\x96", {}},              // unfinished when the wait is over
+            {"\xC3\x1b[A", {X(72)}},       // ESC cuts a character short
+        },
+        TermFamily::kXterm);
+}
+
+TEST(KeyDecode, LoneEscape) {
+    check(
+        {
+            {"\x1b", {27}},
+            {"\x1b\x1b", {27, 27}},
+            {"\x1b\x1b\x1b", {27, 27, 27}},
+            {"\x1bx", {27, 'x'}},  // Alt-x, or ESC and x typed fast
+            {"\x1b\x1bx", {27, 27, 'x'}},
+            {"\x1b[", {27, '['}},
+            {"\x1bO", {27, 'O'}},
+            {"\x1b\r", {27, 13}},
+            {"\x1b[2", {}},  // a sequence that never ended
+        },
+        TermFamily::kXterm);
+}
+
+TEST(KeyDecode, EscapeWaitsForTheWait) {
+    KeyDecoder d;
+    KeyQueue q;
+    platform::key_feed(d, "\x1b", q);
+    EXPECT_TRUE(platform::key_pending(d));
+    EXPECT_EQ(drain(q), std::vector<int>{});
+    // The rest of a sequence split over two reads still makes the key.
+    platform::key_feed(d, "[2", q);
+    platform::key_feed(d, "1;5~", q);
+    EXPECT_FALSE(platform::key_pending(d));
+    EXPECT_EQ(drain(q), std::vector<int>{X(103)});
+
+    // Once the wait is over the ESC is a key and what follows is typing.
+    platform::key_feed(d, "\x1b", q);
+    platform::key_wait_over(d, q);
+    platform::key_feed(d, "[A", q);
+    EXPECT_EQ(drain(q), (std::vector<int>{27, '[', 'A'}));
+}
+
+TEST(KeyDecode, UnknownBrokenAndLongSequences) {
+    std::string too_long = "\x1b[" + std::string(30, '1') + "~a";
+    check(
+        {
+            {"\x1b[200~hi\x1b[201~", {'h', 'i'}},  // paste brackets
+            {"\x1b[?1;2ca", {'a'}},
+            {"\x1b[99~", {}},
+            {"\x1b[1;2;3;4;5~", {}},
+            {"\x1b[1:5P", {}},
+            {"\x1bOZ", {}},
+            {too_long, {'a'}},   // dropped whole, its ~ too
+            {"\x1b[1\r", {13}},  // cut short: the CR is kept
+            {"\x1b[1\x1b[A", {X(72)}},
+            {"\x1b[" + std::string(20, ';') + "\x1b[B", {X(80)}},
+        },
+        TermFamily::kXterm);
+}
+
+TEST(KeyDecode, QueueIsBounded) {
+    KeyDecoder d;
+    KeyQueue q;
+    platform::key_feed(d, std::string(platform::kKeyQueueMax + 10, 'a'), q);
+    EXPECT_EQ(q.count, platform::kKeyQueueMax);
+    EXPECT_FALSE(platform::key_put(q, LocalKey{LocalKey::kChar, 'b', 0}));
+    EXPECT_EQ(platform::key_front(q).ch, 'a');
+}
