@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/host_console.h"
+#include "platform/host_serial.h"
 #include "platform/keydecode.h"
 #include "platform/render.h"
 #include "platform/screen.h"
@@ -63,6 +64,7 @@ extern "C" void on_end_signal(int) {
         (void)ignored;
         ::tcsetattr(fd, TCSANOW, &sig_saved);
     }
+    com_signal_restore();
     ::_exit(0);
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host_serial.h"
 #include "platform/serial.h"
 
 namespace platform {
@@ -43,6 +44,16 @@ struct Line {
 
 Line line;
 std::string selected;
+
+// What a signal handler may use: the line's fd and its old settings.
+volatile sig_atomic_t signal_fd = -1;
+termios signal_saved{};
+
+extern "C" void on_stdio_end_signal(int) {
+    // The caller on standard input hung up, or the BBS ends the door.
+    com_signal_restore();
+    ::_exit(0);
+}
 std::string last_error;
 
 speed_t speed_code(int32_t bps) {
@@ -100,6 +111,8 @@ void set_raw(int fd, int32_t speed, int16_t flow, bool device) {
         ::cfsetospeed(&t, speed_code(speed));
     }
     ::tcsetattr(fd, TCSANOW, &t);
+    signal_saved = line.saved;
+    signal_fd = fd;
 }
 
 void mark_lost() { line.lost = true; }
@@ -163,6 +176,11 @@ size_t send(std::string_view bytes) {
 
 }  // namespace
 
+void com_signal_restore() {
+    int fd = signal_fd;
+    if (fd >= 0) ::tcsetattr(fd, TCSANOW, &signal_saved);
+}
+
 void com_select(std::string_view device) { selected = device; }
 
 bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits,
@@ -184,6 +202,12 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
         line.name = "standard input and output";
         line.saved_in_flags = ::fcntl(0, F_GETFL);
         if (::isatty(0)) set_raw(0, 0, 0, false);
+        // No console in this run: the line's own handlers end it cleanly.
+        struct sigaction sa {};
+        sa.sa_handler = on_stdio_end_signal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGHUP, &sa, nullptr);
         line.open = true;
         return true;
     }
@@ -217,6 +241,7 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
 
 void COMCLOSE() {
     if (!line.open) return;
+    signal_fd = -1;
     if (line.have_termios) ::tcsetattr(line.in_fd, TCSANOW, &line.saved);
     if (line.backend == Backend::kDevice) {
         if (line.have_modem) {
