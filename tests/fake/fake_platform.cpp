@@ -51,6 +51,7 @@ struct State {
     int shell_runs = 0;
     bool console = true;
     std::string cwd = "/";
+    std::string device;
 };
 
 State st;
@@ -139,6 +140,7 @@ bool line_open() { return st.open; }
 int line_opens() { return st.opens; }
 int16_t line_watch() { return st.watch; }
 OpenArgs last_open() { return st.args; }
+std::string selected_device() { return st.device; }
 void refuse_open(std::string_view why) { st.refuse = why; }
 
 void set_command_line(std::string_view words) { st.command_line = words; }
@@ -255,6 +257,7 @@ int16_t COMWATCH(int16_t mode) {
 int16_t COMLOST() { return fake::carrier_lost() ? 1 : 0; }
 Cp437 COMIDENT() { return "Fake serial line"; }
 Cp437 COMERROR() { return st.refuse; }
+void com_select(std::string_view device) { st.device = device; }
 int com_wait_fd() { return -1; }
 bool com_on_stdio() { return false; }
 

@@ -49,6 +49,8 @@ struct OpenArgs {
     int16_t flow, fossil;
 };
 OpenArgs last_open();
+// What the door chose to carry the line (com_select).
+std::string selected_device();
 // COMOPEN fails with this text when not empty.
 void refuse_open(std::string_view why);
 

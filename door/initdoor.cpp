@@ -1,0 +1,331 @@
+// The door's start: configuration, drop file, local or remote, the line,
+// the terminal, the status bar and the sysop's start-up screen.
+#include <cstdio>
+
+#include "door/config.h"
+#include "door/door.h"
+#include "door/dropfile.h"
+#include "door/numbers.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/probes.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/system.h"
+
+namespace door {
+
+namespace {
+
+#define ESC "\x1b"
+
+struct StartState {
+    Cp437 DropPath;
+    Cp437 DropName;
+    int16_t FlowMode = 0;
+    float SavedPort = 0;
+    platform::ProbeResult probes;
+    int16_t DVMajor = 0, DVMinor = 0, WinMajor = 0, WinMinor = 0;
+    NodeSettings node;
+    Cp437 device;  // the node's DEVICE setting: which host line carries the caller
+};
+
+StartState start;
+
+// The text of the default colour of the BBS.
+const char* default_colour(int16_t colour) {
+    switch (colour) {
+        case 1: return ESC "[0;34m";
+        case 2: return ESC "[0;32m";
+        case 3: return ESC "[0;36m";
+        case 4: return ESC "[0;31m";
+        case 5: return ESC "[0;35m";
+        case 6: return ESC "[0;33m";
+        case 7: return ESC "[0;37m";
+        case 9: return ESC "[0;1;34m";
+        case 10: return ESC "[0;1;32m";
+        case 11: return ESC "[0;1;36m";
+        case 12: return ESC "[0;1;31m";
+        case 13: return ESC "[0;1;35m";
+        case 15: return ESC "[0;1;37m";
+        default: return ESC "[0;1;33m";
+    }
+}
+
+// A number as the start-up screen prints it: a blank (or minus) before, a
+// blank after.
+Cp437 printed(int32_t value) { return num_text(value) + " "; }
+
+Cp437 hex_text(int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value) & 0xFFFFu);
+    return text;
+}
+
+size_t last_separator(const Cp437& path) { return path.find_last_of("\\/"); }
+
+[[noreturn]] void node_missing() {
+    platform::beep();
+    GAPPUTS(Door.CrLf + "Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) +
+            " nodes in the system. Which Node?" + Door.CrLf + "Command Line Format: FILENAME NODE=x" + Door.CrLf);
+    GAPPUTS("Change x to the proper node number, 1=Single Node" + Door.CrLf + Door.CrLf);
+    WAITSECS(3);
+    platform::exit_program(0);
+}
+
+bool node_known() { return Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount; }
+
+// The node's DEVICE setting, a key of this door's own beside the others.
+Cp437 node_device() {
+    std::optional<std::string> text = platform::read_file(Config.OpenPath);
+    if (!text) return {};
+    Cp437 value;
+    const Cp437 key = "NODE" + num_bare(Door.NodeNum) + " DEVICE=";
+    size_t pos = 0;
+    while (pos < text->size()) {
+        size_t end = text->find('\n', pos);
+        if (end == std::string::npos) end = text->size();
+        std::string_view line(text->data() + pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        INIVALUE(line, key, value);
+        pos = end + 1;
+    }
+    return value;
+}
+
+int16_t read_drop_file() {
+    const Cp437& name = start.DropName;
+    const Cp437& path = start.DropPath;
+    if (name == "DOOR.SYS") return RDDOORSY(path);
+    if (name == "SFDOORS.DAT") return RDSFDOOR(path);
+    if (name == "CHAIN.TXT") return RDCHAIN(path);
+    if (name == "DORINFO") return RDDORINF(path);
+    if (name == "PCBOARD.SYS") return RDPCBSYS(path);
+    if (name == "CALLINFO.BBS") return RDCALLIN(path);
+    platform::CLRTOP();
+    platform::COMCLOSE();
+    GAPPUTS("Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name);
+    platform::exit_program(0);
+}
+
+void open_line() {
+    const NodeSettings& node = start.node;
+    start.SavedPort = Door.ComPort;
+    struct Standard {
+        int16_t port, irq, base;
+    };
+    constexpr Standard kStandard[] = {{1, 4, 0x3F8}, {2, 3, 0x2F8}, {3, 4, 0x3E8}, {4, 3, 0x2E8}};
+    bool standard = false;
+    for (const Standard& s : kStandard)
+        standard = standard || (Door.ComPort == s.port && Door.PortIrq == s.irq && Door.PortBase == s.base);
+    int16_t port = Door.ComPort;
+    if (!standard) {
+        if (Door.FossilMode == 0) {
+            port = Door.PortBase;  // the driver takes 5 or more as a UART's address
+        } else {
+            Door.ComPort = text_number(node.COMPORT);
+            port = Door.ComPort;
+            start.SavedPort = Door.ComPort;
+        }
+    }
+    if (Door.FossilMode == 1 || node.BAUD == "AUTO") Door.PortIrq = 0;
+    int32_t speed = node.BAUD == "AUTO" ? 0 : Door.PortBps;
+    platform::com_select(start.device);
+    if (!platform::COMOPEN(port, Door.PortIrq, 8, 0, 1, speed, start.FlowMode, Door.FossilMode)) {
+        // No line to the caller: say so to the sysop and go back to the BBS.
+        platform::CLRTOP();
+        platform::beep();
+        GAPPUTS(Door.CrLf + "The serial line cannot be opened: " + platform::COMERROR() + Door.CrLf +
+                "Please check the node's DEVICE= statement in KESTREL.INI." + Door.CrLf);
+        WAITSECS(3);
+        platform::exit_program(0);
+    }
+    Door.ComPort = static_cast<int16_t>(start.SavedPort);
+}
+
+void startup_line(const Cp437& text) { platform::scr_write(text + "\n"); }
+
+void startup_screen() {
+    const NodeSettings& node = start.node;
+    platform::CLRTOP();
+    platform::beep();
+    platform::scr_color(14, 0);
+    if (!Door.ProgTitle.empty()) startup_line("Door              : " + Door.ProgTitle);
+    startup_line("Kestrel Directory : " + Door.HomeDir);
+    startup_line("Intialization INI : " + Config.OpenPath);
+    startup_line("BBS Drop File     : " + start.DropPath);
+    startup_line("BBS Type          : " + Door.BbsType);
+    startup_line("BBS Name          : " + Door.BbsName);
+    if (!Door.ProgDate.empty()) startup_line("Version Date      : " + Door.ProgDate);
+    startup_line("");
+    startup_line("There are" + printed(Door.NodeCount) + "nodes in the system. This is node" + num_text(Door.NodeNum) +
+                 ".");
+    Cp437 running = "This door is running ";
+    if (Door.LocalMode == 1) {
+        startup_line(running + "in LOCAL mode.");
+    } else {
+        running += Door.FossilMode == 1 ? "on FOSSIL port" : "on com port";
+        running += printed(static_cast<int32_t>(start.SavedPort));
+        if (command_has("DETECT") || node.BAUD == "AUTO")
+            running += " (Auto Baud Detect)";
+        else
+            running += "at" + printed(Door.PortBps) + "baud.";
+        if (node.LockText == "LOCKED") running += " (Comport LOCKED)";
+        startup_line(running);
+        startup_line("CTS\\RTS Hardware flow control is " + node.CTSRTS);
+        startup_line("");
+        startup_line("Remote modem is connected at" + printed(Door.ConnectBps) + "baud.");
+        if (Door.PortIrq == 0) Door.IrqText = "(AUTO DETECT)";
+        if (Door.FossilMode == 0)
+            startup_line("Port IRQ " + Door.IrqText + ", Port base address 0" + hex_text(Door.PortBase));
+    }
+    startup_line(Cp437("Color mode is ") + (Door.GraphMode != 0 ? "on." : "off."));
+    if (!Door.TaskTags.empty()) {
+        Cp437 under = "This program is running under ";
+        if (start.DVMajor + start.DVMinor > 0) {
+            startup_line(under + "Desqview" + num_text(start.DVMajor) + "." + num_bare(start.DVMinor));
+            under.clear();
+        }
+        if (start.WinMajor + start.WinMinor > 0) {
+            startup_line(under + "Windows" + num_text(start.WinMajor) + "." + num_bare(start.WinMinor));
+            under.clear();
+        }
+        if (!under.empty()) startup_line(under + "OS/2.");  // an OS/2 DOS box alone
+    }
+    if (!Door.RipActive.empty()) startup_line("Remote Graphics : " + Door.RipActive);
+    startup_line("Available Program Memory KBytes :" +
+                 printed(static_cast<int32_t>(platform::free_memory() / 1024)));
+    startup_line("");
+    startup_line(Door.ProgTitle);
+    startup_line(platform::COMIDENT());
+    startup_line("");
+    platform::scr_write("Press [ENTER] To Continue  : ");
+    // A line typed at the local keyboard, thrown away. A run without a
+    // console has no keyboard to wait for.
+    while (platform::console_present()) {
+        platform::LocalKey key = platform::local_key();
+        if (key.kind == platform::LocalKey::kNone) {
+            platform::idle_wait(1000);
+            continue;
+        }
+        if (key.kind == platform::LocalKey::kChar && key.ch == 13) break;
+        if (key.kind == platform::LocalKey::kChar && key.ch >= 32) platform::scr_put(key.ch);
+    }
+    platform::scr_write("\n");
+}
+
+}  // namespace
+
+void INITDOOR() {
+    start = StartState{};
+    Door.CurRoutine = "initialize";
+    platform::scr_view(1, 23);
+    Door.CrLf = "\r\n";
+    Door.LocalMode = 1;
+
+    read_environment();
+    start.probes = platform::probe_dos();
+    Door.WinMode = start.probes.WinMode;
+    Door.Os2Flag = start.probes.Os2Flag;
+    find_config();
+    read_config();
+
+    if (!node_known()) node_missing();
+    start.node = node_settings(Door.NodeNum);
+    start.DropPath = start.node.DATA;
+    size_t sep = last_separator(start.DropPath);
+    Door.DropDir = sep == Cp437::npos ? Cp437() : start.DropPath.substr(0, sep);
+    start.DropName = upper(sep == Cp437::npos ? start.DropPath : start.DropPath.substr(sep + 1));
+    if (start.DropName.find("DORINFO") != Cp437::npos) start.DropName = "DORINFO";
+    check_bbs_name();
+    if (command_has("DATA=PCBOARD.SYS")) {
+        start.DropName = "PCBOARD.SYS";
+        start.DropPath = Door.DropDir + (Door.DropDir.empty() ? "" : "/") + "PCBOARD.SYS";
+    }
+    if (upper(start.node.FOSSIL) == "ON" || command_has("FOSSIL")) Door.FossilMode = 1;
+
+    bool local = command_has("OFFLINE") || Door.BbsType == "LOCAL";
+    if (local) {
+        Door.LocalMode = 1;
+        Door.ComPort = 0;
+        Door.BbsType = "LOCAL";
+    } else {
+        if (read_drop_file() != 0) {
+            platform::beep();
+            GAPPUTS(Door.CrLf + Door.CrLf + "Could Not Read " + start.DropPath + Door.CrLf);
+            GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + start.DropPath +
+                    Door.CrLf);
+            WAITSECS(3);
+            LEAVE(0);
+        }
+        // The settings from here on are those of the node the drop file names.
+        start.node = node_settings(Door.NodeNum);
+        if (command_has("DETECT")) Door.ComPort = text_number(start.node.COMPORT);
+        PortSettings port = port_settings(Door.ComPort);
+        Door.PortIrq = text_number(port.IRQ);
+        Door.IrqText = port.IRQ;
+        Door.PortBase = static_cast<int16_t>(hex_number(port.BASE));
+        if (!node_known()) node_missing();
+
+        Door.ExpireText = Door.CrLf + Door.CrLf + "Your time has expired..." + Door.CrLf;
+        Door.WarnText = Door.CrLf + "You have less than 5 minutes left!" + Door.CrLf + Door.CrLf;
+        Door.WarnState = 0;
+        Door.KeepCase = 0;
+        Door.NowSecs = Door.StartSecs = SECSNOW();
+        platform::DateTime now = platform::local_now();
+        char entry[8];
+        std::snprintf(entry, sizeof entry, "%02d:%02d", now.hour % 100, now.minute % 100);
+        Door.EntryTime = entry;
+
+        if (command_has("DETECT")) {
+            start.node.BAUD = "AUTO";
+            Door.TimeLimit = 60;
+            Door.PageLength = 23;
+            Door.LocalMode = 0;
+        } else if (command_has("LOCAL") || Door.BbsType == "LOCAL" || Door.LocalMode == 1) {
+            Door.LocalMode = 1;
+            local = true;
+        }
+        if (!local) {
+            if (start.node.LOCK == "LOCKED") {
+                Door.PortBps = text_number32(start.node.BAUD);
+                start.FlowMode = 2;
+            }
+            if (start.node.CTSRTS == "ON") start.FlowMode = 2;
+            if (start.node.CTSRTS == "OFF") start.FlowMode = 0;
+            start.device = node_device();
+            open_line();
+        }
+    }
+
+    if (Door.RipActive.empty() && Door.LocalMode == 0 && upper(Config.DetectSetting) != "OFF") DETECT();
+    STATUS(0);
+    platform::NOBREAK();
+    platform::DVVER(start.DVMajor, start.DVMinor);
+    platform::WINVER(start.WinMajor, start.WinMinor);
+    if (Door.Os2Flag != 0)
+        Door.TaskTags = "[OS2]";
+    else if (start.WinMajor > 0)
+        Door.TaskTags = "[WIN]";
+    else if (start.DVMajor > 0)
+        Door.TaskTags = "[DV]";
+    if (start.DVMajor > 0) Door.DvVersion = static_cast<float>(start.DVMajor + start.DVMinor);
+
+    if (command_has("LOCAL") || Door.BbsType == "LOCAL") {
+        Door.GraphMode = 1;
+        Door.TimeLimit = 99;
+        Door.TimeLeft = 99;
+        if (command_has("COLOR OFF")) Door.GraphMode = 0;
+    }
+    if (Door.ConnectBps == 0) Door.ConnectBps = Door.PortBps;
+    if (command_has("STATUS")) startup_screen();
+    if (Door.TextColor <= 0 || Door.TextColor > 15) Door.TextColor = 15;
+    if (Door.GraphMode == 1) GAPPUTS(default_colour(Door.TextColor));
+    if (Door.LocalMode == 0) {
+        platform::COMWATCH(1);
+        if (platform::COMLOST() != 0) LOSTCARR();
+    }
+}
+
+}  // namespace door

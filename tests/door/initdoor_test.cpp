@@ -1,0 +1,257 @@
+// The door's start, from the configuration to the open line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "fake/door_fixture.h"
+#include "platform/probes.h"
+
+using namespace door;
+
+#define ESC "\x1b"
+
+namespace {
+
+std::string temp_dir() {
+    static int n = 0;
+    std::string dir = testing::TempDir() + "initdoor_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+    std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A DOOR.SYS as a BBS writes it, with some lines changed.
+std::string door_sys(std::vector<std::pair<int, std::string>> changes = {}) {
+    std::vector<std::string> lines = {
+        "COM2:", "38400", "8", "1", "N", "Y", "N", "N", "Y", "PAT CALLER", "Springfield", "555-1212",
+        "555-3434", "SECRET", "100", "42", "01/01/96", "3600", "45", "GR", "24", "N", "1,2", "1",
+        "12/31/99", "7", "Z", "3", "4", "0", "9999", "01/01/70", "C:\\BBS", "C:\\BBS\\GEN", "Joe Sysop",
+        "Pat", "00:00", "Y", "N", "Y", "7", "0", "01/01/96", "10:30", "09:00", "9999", "0", "0", "0",
+        "None", "0", "0"};
+    for (auto& [line, text] : changes) lines[static_cast<size_t>(line - 1)] = text;
+    std::string out;
+    for (auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+struct Started {
+    std::string dir;
+    int exit_code = -1;  // -1: INITDOOR returned
+};
+
+// Starts the door with a configuration and a drop file in a new directory.
+Started start(const std::string& ini_extra, const std::string& drop, const std::string& words = "",
+          const std::string& drop_name = "DOOR.SYS", bool remote_line = true) {
+    fake::fresh_door();
+    Door = {};
+    Started run;
+    run.dir = temp_dir();
+    std::string ini = "BBS NAME=Test Board\r\nBBS TYPE=SBBS\r\nNODES=4\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
+                      "/" + drop_name + "\r\n" + ini_extra +
+                      "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n";
+    write(run.dir + "/KESTREL.INI", ini);
+    if (!drop.empty()) write(run.dir + "/" + drop_name, drop);
+    fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
+    fake::set_command_line(words);
+    (void)remote_line;
+    try {
+        INITDOOR();
+    } catch (const fake::ProgramExit& e) {
+        run.exit_code = e.code;
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(Initdoor, RemoteCallerGetsTheLine) {
+    Started run = start("", door_sys());
+    EXPECT_EQ(run.exit_code, -1);
+    EXPECT_EQ(Door.LocalMode, 0);
+    EXPECT_EQ(Door.ComPort, 2);
+    EXPECT_EQ(Door.FirstName, "Pat");
+    EXPECT_EQ(Door.TimeLimit, 45);
+    EXPECT_TRUE(fake::line_open());
+    fake::OpenArgs open = fake::last_open();
+    EXPECT_EQ(open.port, 2);
+    EXPECT_EQ(open.speed, 38400);
+    EXPECT_EQ(open.flow, 0);
+    EXPECT_EQ(fake::line_watch(), 1);
+    EXPECT_EQ(Door.WarnText, "\r\nYou have less than 5 minutes left!\r\n\r\n");
+    EXPECT_EQ(Door.ExpireText, "\r\n\r\nYour time has expired...\r\n");
+    EXPECT_EQ(Door.EntryTime, "10:00");
+    EXPECT_EQ(Door.StartSecs, 36000);
+    // The status bar and the BBS's default colour (7: light grey).
+    EXPECT_NE(fake::row(24).find("Pat Caller on 10:00 at 38400 baud."), std::string::npos);
+    EXPECT_EQ(fake::sent(), ESC "[0;37m");
+}
+
+TEST(Initdoor, LocalRuns) {
+    struct {
+        std::string words;
+        std::string drop;
+        int16_t graph, limit;
+        std::string type, first;
+    } cases[] = {
+        {"OFFLINE", "", 1, 99, "LOCAL", ""},
+        {"offline color off", "", 0, 99, "LOCAL", ""},
+        {"LOCAL", door_sys(), 1, 99, "SBBS", "Pat"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Started run = start("", c.drop, c.words);
+        EXPECT_EQ(run.exit_code, -1);
+        EXPECT_EQ(Door.LocalMode, 1);
+        EXPECT_EQ(Door.GraphMode, c.graph);
+        EXPECT_EQ(Door.TimeLimit, c.limit);
+        EXPECT_EQ(Door.TimeLeft, 99);
+        EXPECT_EQ(Door.BbsType, c.type);
+        EXPECT_EQ(Door.FirstName, c.first);
+        EXPECT_EQ(fake::line_opens(), 0);
+    }
+    // Port 0 in the drop file: local, but the BBS's type and time stay.
+    Started run = start("", door_sys({{1, "COM0:"}}));
+    EXPECT_EQ(Door.LocalMode, 1);
+    EXPECT_EQ(Door.BbsType, "SBBS");
+    EXPECT_EQ(Door.TimeLimit, 45);
+    EXPECT_EQ(fake::line_opens(), 0);
+}
+
+TEST(Initdoor, LineSettings) {
+    struct {
+        std::string ini;
+        std::string words;
+        int16_t port;
+        int32_t speed;
+        int16_t flow;
+        int16_t irq;
+    } cases[] = {
+        {"NODE1 LOCK=LOCKED\r\nNODE1 BAUD=57600\r\n", "", 2, 57600, 2, 3},
+        {"NODE1 LOCK=LOCKED\r\nNODE1 BAUD=57600\r\nNODE1 CTS/RTS=OFF\r\n", "", 2, 57600, 0, 3},
+        {"NODE1 CTS/RTS=ON\r\n", "", 2, 38400, 2, 3},
+        {"NODE1 BAUD=AUTO\r\n", "", 2, 0, 0, 0},
+        {"NODE1 COMPORT=1\r\n", "DETECT", 1, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.ini + c.words);
+        Started run = start(c.ini, door_sys(), c.words);
+        EXPECT_EQ(run.exit_code, -1);
+        fake::OpenArgs open = fake::last_open();
+        EXPECT_EQ(open.port, c.port);
+        EXPECT_EQ(open.speed, c.speed);
+        EXPECT_EQ(open.flow, c.flow);
+        EXPECT_EQ(open.irq, c.irq);
+    }
+    Started run = start("NODE1 COMPORT=1\r\n", door_sys(), "DETECT");
+    EXPECT_EQ(Door.TimeLimit, 60);
+    EXPECT_EQ(Door.PageLength, 23);
+}
+
+TEST(Initdoor, PortOutsideTheStandardOnesGoesByItsAddress) {
+    Started run = start("", door_sys({{1, "COM3:"}}));
+    // COM3 is missing from the port table: address 0, which opens no line.
+    EXPECT_EQ(fake::last_open().port, 0);
+    EXPECT_EQ(Door.ComPort, 3);
+}
+
+TEST(Initdoor, NodeMessages) {
+    Started run = start("", door_sys(), "NODE=3 ");
+    EXPECT_EQ(run.exit_code, 0);
+    // NODES=4 but the configuration has no drop file for node 3.
+    run = start("", door_sys({{4, "5"}}));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("Can't find node 5. There are 4 nodes in the system. Which Node?"),
+              std::string::npos);
+    EXPECT_NE(fake::window_text().find("Command Line Format: FILENAME NODE=x"), std::string::npos);
+    EXPECT_FALSE(fake::line_open());
+}
+
+TEST(Initdoor, DropFileFailures) {
+    Started run = start("", "", "", "DOOR.SYS");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("Could Not Read " + run.dir + "/DOOR.SYS"), std::string::npos);
+    EXPECT_NE(fake::window_text().find("Please check KESTREL.INI file statement: node1=" + run.dir + "/DOOR.SYS"),
+              std::string::npos);
+
+    run = start("", "x", "", "USERINFO.TXT");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(fake::row(1), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT");
+}
+
+TEST(Initdoor, DefaultColour) {
+    struct {
+        std::string colour;
+        std::string sent;
+        int16_t text_color;
+    } cases[] = {{"4", ESC "[0;31m", 4}, {"14", ESC "[0;1;33m", 14}, {"0", ESC "[0;1;37m", 15}, {"99", ESC "[0;1;37m", 15}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.colour);
+        start("", door_sys({{41, c.colour}}));
+        EXPECT_EQ(fake::sent(), c.sent);
+        EXPECT_EQ(Door.TextColor, c.text_color);
+    }
+}
+
+TEST(Initdoor, CarrierAlreadyGone) {
+    fake::fresh_door();
+    Door = {};
+    fake::drop_carrier(0);
+    Started run;
+    run.dir = temp_dir();
+    write(run.dir + "/KESTREL.INI", "BBS NAME=B\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
+                                        "/DOOR.SYS\r\ncomport2 IRQ=3\r\n");
+    write(run.dir + "/DOOR.SYS", door_sys());
+    fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
+    EXPECT_THROW(INITDOOR(), fake::ProgramExit);
+    EXPECT_FALSE(fake::line_open());
+    EXPECT_NE(fake::window_text().find("Loss of Carrier Detected"), std::string::npos);
+}
+
+TEST(Initdoor, StartupScreenAndMultitaskers) {
+    fake::fresh_door();
+    Door = {};
+    std::map<platform::InterruptKey, platform::REGSET> windows;
+    platform::REGSET r;
+    r.ax = 0x3300;
+    r.bx = 0x0005;
+    windows[{0x21, 0x3306}] = r;
+    r = {};
+    r.cx = 3;
+    windows[{0x2F, 0x160A}] = r;
+    r = {};
+    r.bx = 0x1234;
+    windows[{0x21, 0x352F}] = r;
+    r = {};
+    r.ax = 0x0A03;
+    windows[{0x2F, 0x1600}] = r;
+    Started run;
+    run.dir = temp_dir();
+    write(run.dir + "/KESTREL.INI", "BBS NAME=Test Board\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" +
+                                        run.dir + "/DOOR.SYS\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
+    write(run.dir + "/DOOR.SYS", door_sys());
+    fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
+    fake::set_command_line("status");
+    platform::interrupt_answers() = windows;
+    fake::local_type("junk\r", 1000);
+    Door.ProgTitle = "The Plumhall";
+    INITDOOR();
+    EXPECT_EQ(Door.TaskTags, "[WIN]");
+    EXPECT_EQ(Door.WinMode, 3);
+    std::string screen = fake::window_text();
+    EXPECT_NE(screen.find("Door              : The Plumhall"), std::string::npos);
+    EXPECT_NE(screen.find("BBS Name          : Test Board"), std::string::npos);
+    EXPECT_NE(screen.find("There are 1 nodes in the system. This is node 1."), std::string::npos);
+    EXPECT_NE(screen.find("This door is running on com port 2 at 38400 baud."), std::string::npos);
+    EXPECT_NE(screen.find("Port IRQ 3, Port base address 02F8"), std::string::npos);
+    EXPECT_NE(screen.find("This program is running under Windows 3.10"), std::string::npos);
+    EXPECT_NE(screen.find("Press [ENTER] To Continue  : junk"), std::string::npos);
+    EXPECT_EQ(fake::sent(), ESC "[0;37m");  // none of it reaches the caller
+}
