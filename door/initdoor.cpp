@@ -219,6 +219,7 @@ void startup_screen() {
 
 void INITDOOR() {
     start = StartState{};
+    Config = KestrelConfig{};
     Door.CurRoutine = "initialize";
     platform::scr_view(1, 23);
     Door.CrLf = "\r\n";

@@ -11,4 +11,8 @@ extern Cp437 GameDir;
 // One game after another until the caller declines; never returns.
 [[noreturn]] void PLAYGAME();
 
+// HomeDir and GameDir from the KESTREL variable; GameDir is made when it
+// is missing. Once per run, before the first game.
+void set_game_dir();
+
 }  // namespace game

@@ -91,7 +91,11 @@ bool dir_exists(std::string_view path) {
 
 void make_dir(std::string_view path) {
     std::string p = host_path(path);
-    if (::mkdir(p.c_str(), 0777) != 0) throw_errno(errno, "make directory " + p);
+    if (::mkdir(p.c_str(), 0777) != 0) {
+        // A missing parent is a missing path, not a missing file.
+        if (errno == ENOENT) throw RunError(kPathNotFound, "make directory " + p);
+        throw_errno(errno, "make directory " + p);
+    }
 }
 
 std::optional<std::string> read_file(std::string_view path) {

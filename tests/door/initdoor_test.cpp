@@ -207,7 +207,7 @@ TEST(Initdoor, CarrierAlreadyGone) {
     Started run;
     run.dir = temp_dir();
     write(run.dir + "/KESTREL.INI", "BBS NAME=B\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
-                                        "/DOOR.SYS\r\ncomport2 IRQ=3\r\n");
+                                        "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
     write(run.dir + "/DOOR.SYS", door_sys());
     fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
     EXPECT_THROW(INITDOOR(), fake::ProgramExit);
@@ -235,7 +235,7 @@ TEST(Initdoor, StartupScreenAndMultitaskers) {
     Started run;
     run.dir = temp_dir();
     write(run.dir + "/KESTREL.INI", "BBS NAME=Test Board\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" +
-                                        run.dir + "/DOOR.SYS\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
+                                        run.dir + "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
     write(run.dir + "/DOOR.SYS", door_sys());
     fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
     fake::set_command_line("status");

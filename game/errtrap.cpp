@@ -1,0 +1,140 @@
+// The error trap: a run-time failure that no routine handles ends here. It
+// is logged to ERROR.LOG, shown to the sysop in a box, and the run ends
+// with exit code 0; the caller on the line sees none of it.
+#include "game/errtrap.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/door.h"
+#include "door/numbers.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/system.h"
+
+namespace game {
+
+namespace {
+
+#define ESC "\x1b"
+
+constexpr const char* kRunTime = "Kestrel run-time";
+constexpr int kFieldWidth = 30;
+constexpr int kCountdown = 10;
+
+// The record's own line break; the record as a whole ends with CR LF.
+const Cp437 kLfCr = "\n\r";
+
+Cp437 two_digits(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+Cp437 error_record(int16_t number) {
+    const door::DOORREC& d = door::Door;
+    Cp437 r = "**** ERROR " + Cp437(64, '*') + kLfCr;
+    r += d.ProgTitle + " reports " + kRunTime + " error" + door::num_text(number);
+    if (const char* text = platform::error_text(number)) r += " (" + Cp437(text) + ")";
+    if (!d.CurRoutine.empty()) {
+        platform::DateTime now = platform::local_now();
+        r += kLfCr + "occured in program subroutine [ " + d.CurRoutine + " ] on " + two_digits(now.month) + "-" +
+             two_digits(now.day) + "-" + door::num_bare(now.year) + " at " + two_digits(now.hour) + ":" +
+             two_digits(now.minute) + ":" + two_digits(now.second) + "." + kLfCr;
+    }
+    r += Cp437(70, '*');
+    return r;
+}
+
+// A text centred in the box's 30 columns. A text too long for them gets no
+// blanks and is cut.
+Cp437 centred(std::string_view text) {
+    int pad = 15 - static_cast<int>(text.size() / 2);
+    Cp437 blanks(static_cast<size_t>(pad > 0 ? pad : 0), ' ');
+    return (blanks + Cp437(text) + blanks).substr(0, kFieldWidth);
+}
+
+Cp437 error_box(int16_t number) {
+    const char* text = platform::error_text(number);
+    Cp437 name = centred(door::Door.CurRoutine);
+    Cp437 what = text != nullptr ? centred(text) : Cp437(kFieldWidth, ' ');
+
+    const Cp437 left = ESC "[0;1m" ESC "[20C" ESC "[0;30;41m";
+    const Cp437 inside = "\xB3 " ESC "[0;30;47m";
+    const Cp437 right = ESC "[0;30;41m \xB3" ESC "[40m";
+    const Cp437 rule(36, '\xC4');
+    const Cp437 blank_line = left + inside + Cp437(34, ' ') + right;
+    Cp437 lines[10] = {
+        left + "\xDA" + rule + "\xBF" ESC "[40m",
+        blank_line,
+        left + inside + "  Program Error" + Cp437(19, ' ') + right,
+        left + inside + "  " ESC "[0;1;30;47m" + Cp437(13, '\xDF') + ESC "[0;30;47m" + Cp437(19, ' ') + right,
+        left + inside + "  An Error Has Occured In Module  " + right,
+        left + inside + "  " + name + "  " + right,
+        blank_line,
+        left + "\xB3 " ESC "[0;1;30;47m  " ESC "[0;1;31m" + what +
+            ESC "[0;1;30;47m  " ESC "[0;1;30;41m " ESC "[0;30;41m\xB3" ESC "[40m",
+        blank_line,
+        left + "\xC0" + rule + "\xD9" ESC "[1;0m",
+    };
+    const Cp437& crlf = door::Door.CrLf;
+    Cp437 box = ESC "[1;1H" ESC "[40m";
+    for (int i = 0; i < 5; ++i) box += crlf;
+    for (const Cp437& line : lines) box += crlf + line;
+    return box;
+}
+
+// The line back to the BBS as it was, then the end.
+[[noreturn]] void end_run() {
+    if (door::Door.LocalMode == 0) platform::COMCLOSE();
+    platform::exit_program(0);
+}
+
+}  // namespace
+
+void ERRTRAP(const platform::RunError& failure) {
+    door::DOORREC& d = door::Door;
+    int16_t number = failure.number();
+    d.CrLf = kLfCr;
+    Cp437 record = error_record(number);
+
+    // The box is for the sysop alone: the caller's line is kept out of it.
+    int16_t local = d.LocalMode;
+    d.LocalMode = 1;
+    d.GraphMode = 1;
+    door::DOORPUTS(error_box(number), 0, 1);
+    d.LocalMode = local;
+
+    // One write per record: two nodes failing at once never interleave. A
+    // log that cannot be written ends the run at once, with no countdown;
+    // the trap does not trap itself.
+    try {
+        platform::append_file("ERROR.LOG", record + "\r\n");
+    } catch (const platform::RunError&) {
+        end_run();
+    }
+
+    if (d.LocalMode == 1) {
+        platform::scr_color(15, 0);
+        for (int n = 1; n <= kCountdown; ++n) {
+            door::WAITSECS(1);
+            platform::scr_locate(19, 38);
+            platform::scr_cursor(false);
+            platform::scr_write("[" + door::num_text(kCountdown - n) + " ]\n");
+            platform::console_flush();
+            // A key from the sysop ends the countdown; the key itself is dropped.
+            if (platform::local_key_peek().kind != platform::LocalKey::kNone) {
+                platform::local_key();
+                break;
+            }
+        }
+    } else {
+        door::WAITSECS(5);
+    }
+    end_run();
+}
+
+}  // namespace game

@@ -1,0 +1,259 @@
+// The turn loop and the parser: the first word of a line is the verb, the
+// last word the object, and only three letters of each count.
+#include "game/parser.h"
+
+#include "door/numbers.h"
+#include "game/actions.h"
+#include "game/gameclock.h"
+#include "game/savegame.h"
+#include "game/say.h"
+#include "game/screens.h"
+#include "game/world.h"
+
+namespace game {
+
+namespace {
+
+// The longest command line and the letters a word is known by.
+constexpr size_t kLineMax = 41;
+constexpr size_t kCodeLength = 3;
+
+// The torch lights any room; without it the secret passage, the bath
+// chamber, the raft and the sitting room are dark.
+bool room_is_lit() {
+    return Game.Loc[kTorch] == kCarried || Game.Room < kSecretPassage ||
+           (Game.Room > kOnTheRaft && Game.Room != kSittingRoom);
+}
+
+bool verb_is(std::string_view code) { return verb_code() == code; }
+
+// The few words that get a fixed answer whatever follows them.
+std::string_view fixed_reply() {
+    std::string_view v = verb_code();
+    if (v == "EAT") return "You are not hungry!";
+    if (v == "DRI") return "You are not thirsty!";
+    if (v == "FUC") return "You got a dirty mouth!";
+    if (v == "SHI") return "You are not in the mood!";
+    if (v == "PIS" || v == "PEE") return "You are too nervous!";
+    if (v == "SIT") return "You take a seat...";
+    if (v == "JUM") return "Weeee!  >thud<  Nothing happens...";
+    return {};
+}
+
+Next inventory() {
+    colour(kBrightWhite);
+    say(crlf() + "You are carrying: ");
+    colour(kBrightMagenta);
+    bool any = false;
+    for (int16_t obj = kFirstObject; obj <= kWords; ++obj) {
+        if (Game.Loc[obj] != kCarried) continue;
+        say("  " + Game.ObjName[obj]);
+        any = true;
+    }
+    if (!any) say("nothing");
+    return Next::Prompt;
+}
+
+Next dispatch() {
+    switch (Game.Verb) {
+        case 1: return GO();
+        case 2: return GET();
+        case 3: return LOOK();
+        case 4: return DROP();
+        case 5: return HIT();
+        case 6: return OPEN();
+        case 7: return TIE();
+        case 8: return PUSH();
+        case 9: return PAY();
+        case 10: return OIL();
+        case 11: return ROW();
+        default: return NOHOW();
+    }
+}
+
+}  // namespace
+
+void turn_loop() {
+    Next next = Next::Room;
+    while (next != Next::Over) {
+        if (next == Next::Room) ROOMSHOW();
+        next = PROMPT();
+    }
+}
+
+void ROOMSHOW() {
+    door::CLEARSCR();
+    colour(kBrightYellow);
+    print(crlf() + "You are in the " + Game.RoomName[Game.Room] + ".");
+    Game.ShownRoom = Game.Room;
+    if (!room_is_lit()) {
+        colour(kGrey);
+        say("Yipes! It's Dark! You can't see!");
+        return;
+    }
+    colour(kCyan);
+    say(crlf() + crlf() + "Visible Items:");
+    bool any = false;
+    for (int16_t obj = kFirstObject; obj <= kWords; ++obj) {
+        if (Game.Loc[obj] != Game.ShownRoom) continue;
+        colour(kBrightWhite);
+        say("  " + Game.ObjName[obj]);
+        any = true;
+    }
+    if (!any) say("Nothing interesting.");
+    colour(kGreen);
+    print(crlf() + "Some Exits are: ");
+    colour(kBrightGreen);
+    for (int16_t dir = 1; dir <= kDirections; ++dir)
+        if (Game.Exit[Game.Room][dir] > 0) print(Game.ObjName[dir] + " ");
+    door::NEWLINES(1);
+}
+
+Next PROMPT() {
+    Game.Noun = 0;
+    Game.Verb = 0;
+    colour(kRed);
+    print(crlf() + "[");
+    print(door::num_bare(door::Door.TimeLeft) + " mins");
+    print("]  ");
+    colour(kBrightCyan);
+    print("What do you want to do? }");
+    Game.Word = Cp437(kLineMax, ' ');
+    door::DOORGETS(Game.Word);
+
+    // Words that stand for the whole line.
+    if (Game.Word == "L") {
+        Game.Word = "LOOK";
+    } else if (Game.Word == "I") {
+        Game.Word = "INV";
+    } else if (Game.Word == "LOAD") {
+        LOADGAME();
+        Game.Word = "LOOK";
+    } else if (Game.Word == "SAVE") {
+        SAVEGAME();
+        return Next::Prompt;
+    } else if (Game.Word == "QUIT" || Game.Word == "Q") {
+        return GAMEOVER(Ending::Quit);
+    } else if (Game.Word == "TIME") {
+        Game.Word = "LOOK WATCH";
+    } else if (Game.Word == "H" || Game.Word == "HELP") {
+        SHOWHELP();
+        return Next::Room;
+    }
+
+    // The object is the last word: the letters after the last blank.
+    Game.Code = "   ";
+    const Cp437 padded = Game.Word + "   ";
+    for (size_t i = 0; i < Game.Word.size(); ++i)
+        if (Game.Word[i] == ' ') Game.Code = padded.substr(i + 1, kCodeLength);
+    // A single letter is a direction to go, or at least an attempt.
+    if (Game.Word.size() == 1) {
+        Game.Code = Game.Word + "  ";
+        Game.Word = "GO ";
+    }
+    CUTVERB();
+    Game.ShownRoom = Game.Room;
+
+    if (CLOCKTICK()) return Next::Over;
+    if (verb_is("SWI") && Game.Room == kTurkishBath) return GAMEOVER(Ending::Scalded);
+    if (verb_is("MOV")) Game.Word.replace(0, kCodeLength, "PUS");
+    if (verb_is("EXA")) Game.Word.replace(0, kCodeLength, "LOO");
+    if (std::string_view reply = fixed_reply(); !reply.empty()) {
+        colour(kBrightYellow);
+        say(crlf() + Cp437(reply));
+        return Next::Prompt;
+    }
+
+    Game.Noun = word_number(Game.Code);
+    Game.Verb = verb_number(verb_code());
+    if (verb_is("INV")) return inventory();
+    return dispatch();
+}
+
+void CUTVERB() { Game.Word = Game.Word.substr(0, kCodeLength) + "   "; }
+
+std::string_view verb_code() { return std::string_view(Game.Word).substr(0, kCodeLength); }
+
+Next NOWORD() {
+    say(crlf() + "I don't know that word!");
+    return Next::Prompt;
+}
+
+Next NOHOW() {
+    say(crlf() + "I don't know how to do that.");
+    return Next::Prompt;
+}
+
+Next NOTYET() {
+    say(crlf() + "I can't do that to the " + Game.ObjName[Game.Noun] + "... yet.");
+    return Next::Prompt;
+}
+
+Next CANTDO() {
+    colour(kBrightRed);
+    say(crlf() + "Sorry " + door::Door.FirstName + "... You can't do that.");
+    return Next::Prompt;
+}
+
+Next NOTHING() {
+    say(crlf() + "You see nothing special.");
+    return Next::Prompt;
+}
+
+Next NOTHAVE() {
+    say(crlf() + "You don't have it...");
+    return Next::Prompt;
+}
+
+Next NOEFFECT() {
+    say(crlf() + "Hmmm... Nothing happened...");
+    return Next::Prompt;
+}
+
+Next GO() {
+    const int16_t noun = Game.Noun;
+    if (noun >= kNorth && noun <= kDown) {
+        if (Game.Exit[Game.Room][noun] > 0) {
+            Game.Room = Game.Exit[Game.Room][noun];
+            return Next::Room;
+        }
+        colour(kBrightRed);
+        say(crlf() + "You can't go that way!");
+        return Next::Prompt;
+    }
+    if (noun == kFireplace && Game.Room == kWaitingRoom) {
+        if (Game.FireOut == 0) return GAMEOVER(Ending::Burned);
+        Game.Room = kInsideFireplace;
+        return Next::Room;
+    }
+    if (noun == kRailing && Game.Room == kBalcony) {
+        // Only the whip tied to it makes the railing a way down.
+        if (!Game.ObjName[kRailing].starts_with('W')) return GAMEOVER(Ending::Fell);
+        Game.Room = kAlley;
+        say(crlf() + "You skillfully climb down the whip!");
+        door::NEWLINES(1);
+        door::PAUSEKEY();
+        return Next::Room;
+    }
+    if (noun == kRaft && Game.Loc[kRaft] == Game.Room) {
+        Game.Room = kOnTheRaft;
+        return Next::Room;
+    }
+    if (Game.Room == kSauna && Game.Code == "LOF") {
+        // The suitcase, still shut, is the step up into the loft.
+        if (Game.Loc[kSuitcase] == Game.Room && Game.ObjName[kSuitcase] == "Suitcase") {
+            Game.Room = kLoft;
+            return Next::Room;
+        }
+        say("It's a little too high...");
+        return Next::Prompt;
+    }
+    if (noun > 0) {
+        colour(kBrightRed);
+        say(crlf() + "Sorry " + door::Door.FirstName + "... You can't go there.");
+        return Next::Prompt;
+    }
+    return NOWORD();
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+// The turn loop: the room, the prompt, the typed line taken apart into a
+// verb and a word, one minute for each command, and the handler.
+#pragma once
+
+#include <string_view>
+
+#include "game/gamerec.h"
+
+namespace game {
+
+// Where a command leaves the player.
+enum class Next {
+    Room,    // the screen is cleared and the room shown again
+    Prompt,  // the reply stays on the screen; only the prompt follows
+    Over,    // the game is over
+};
+
+// One game, from its first room display to its end.
+void turn_loop();
+
+// Shows the room: its name and, where there is light, what lies there and
+// the ways out.
+void ROOMSHOW();
+// Asks for one command and carries it out.
+Next PROMPT();
+// Word keeps its first three letters, followed by three blanks.
+void CUTVERB();
+// The first three letters of Word, which is what is compared after CUTVERB.
+std::string_view verb_code();
+
+// The replies the handlers share.
+Next NOWORD();
+Next NOHOW();
+Next NOTYET();
+Next CANTDO();
+Next NOTHING();
+Next NOTHAVE();
+Next NOEFFECT();
+
+// GO and CLIMB.
+Next GO();
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// The run sequence: the game's directory once, then one game after another,
+// each with its offers, its welcome and its play-again question.
+#include "game/plumhall.h"
+
+#include "door/door.h"
+#include "game/parser.h"
+#include "game/say.h"
+#include "game/screens.h"
+#include "game/world.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace game {
+
+Cp437 GameDir;
+
+namespace {
+
+// A one-letter answer, in capitals; empty when the caller just pressed Enter.
+Cp437 one_key() {
+    Cp437 answer = " ";
+    door::DOORGETS(answer);
+    return answer;
+}
+
+// Colour, the welcome and the instructions, then the game itself.
+void play_one_game() {
+    door::CLEARSCR();
+    if (door::Door.GraphMode == 0) {
+        print("Bruno says: Hi there... Would you like COLOR? (y/N) : ");
+        if (one_key() == "Y") door::COLORSEL();
+    }
+    WELCOME();
+    print("`Bruno says:");
+    print("{ Hey Hot Stuff! Care For Instructions? }({Y/n}) : ");
+    if (one_key() != "N")
+        SHOWHELP();
+    else
+        door::NEWLINES(1);
+    WORLDSET();
+    turn_loop();
+}
+
+// Returns for another game; a caller who says N is sent back to the BBS.
+void play_again() {
+    door::NEWLINES(2);
+    colour(kBrightGreen);
+    print(crlf() + "Bruno says:");
+    colour(kBrightYellow);
+    print(" Would you like to try again? (Y/n) : ");
+    if (!one_key().starts_with('N')) return;
+    colour(kBrightGreen);
+    print(crlf() + "Vevode Voru says:");
+    colour(kBrightYellow);
+    say(" Come back and see me sometime...");
+    door::LEAVE(0);
+}
+
+}  // namespace
+
+void set_game_dir() {
+    // The directory that holds KESTREL.INI, separator and case kept; the
+    // game's own folder is made inside it.
+    const Cp437 ini = platform::env_value("KESTREL");
+    const size_t cut = ini.find_last_of("\\/");
+    door::Door.HomeDir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1));
+    GameDir = door::Door.HomeDir + "PLUMHALL";
+    if (!platform::dir_exists(GameDir)) platform::make_dir(GameDir);
+}
+
+void PLAYGAME() {
+    set_game_dir();
+    for (;;) {
+        play_one_game();
+        play_again();
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,191 @@
+// Saved positions. A caller has five storage areas, each a small text file
+// in the game's directory named after him: the room names, where every
+// object lies, the exits, and the rooms and minute on the last line.
+#include "game/savegame.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "door/door.h"
+#include "door/numbers.h"
+#include "game/gamerec.h"
+#include "game/plumhall.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kLines = kRooms + (kWords - kFirstObject + 1) + kRooms * kDirections + 1;
+static_assert(kLines == 159);
+
+// A room name longer than any the game makes, and longer than a line it
+// could show, means the file was not written by the game.
+constexpr size_t kNameMax = 255;
+
+// Characters taken out of the caller's name before it becomes a file name.
+// The directory separators are among them, so the name stays a name.
+constexpr std::string_view kNotInName = " .*?;}{/'~`^<>\\";
+
+[[noreturn]] void damaged(int16_t number, std::string_view what) {
+    throw platform::RunError(number, "saved game: " + std::string(what));
+}
+
+// The saved game's lines, read one after another. CR LF ends a line; a
+// lone LF or CR does too, so a file edited on another system still reads.
+struct LineReader {
+    std::string_view text;
+    size_t pos = 0;
+    int number = 0;
+
+    std::string_view next() {
+        if (pos >= text.size()) damaged(platform::kInputPastEnd, "short file");
+        ++number;
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+        return line;
+    }
+};
+
+// A whole decimal integer, blanks around it allowed; anything else in the
+// field, or a value outside lowest..highest, is a type mismatch.
+int16_t whole_number(std::string_view field, int lowest, int highest) {
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    int value = 0;
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || ec != std::errc() || end != field.data() + field.size())
+        damaged(platform::kTypeMismatch, "not a number: " + std::string(field.substr(0, 40)));
+    if (value < lowest || value > highest) damaged(platform::kTypeMismatch, "out of range: " + std::string(field));
+    return static_cast<int16_t>(value);
+}
+
+int16_t location(std::string_view field) {
+    int16_t loc = whole_number(field, 0, kOutOfPlay);
+    if (loc > kRooms && loc != kOutOfPlay) damaged(platform::kTypeMismatch, "no such place: " + std::string(field));
+    return loc;
+}
+
+bool file_exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+Cp437 save_file_name(std::string_view first_name, std::string_view last_name, std::string_view area) {
+    Cp437 raw(last_name.substr(0, 5));
+    raw += first_name.substr(0, 1);
+    Cp437 p;
+    for (char c : raw)
+        if (c != '\0' && kNotInName.find(c) == std::string_view::npos) p += c;
+    return door::upper(p + door::num_bare(static_cast<int32_t>(first_name.size())) + ".SA" + Cp437(area));
+}
+
+SaveSlot UserDirName() {
+    // It stays the routine on record after it ends: a later failure is
+    // reported under this name.
+    door::Door.CurRoutine = "UserDirName";
+    Cp437 area;
+    for (;;) {
+        door::DOORPUTS("``@Enter Game Storage Area }[1-5]@ :} ", 0, 0);
+        area = " ";  // one character at most
+        door::DOORGETS(area);
+        // A letter or an empty answer reads as 0 and is asked again.
+        double whole = std::fabs(std::trunc(door::text_value(area)));
+        if (whole >= 1 && whole <= 5) break;
+    }
+    // The directory keeps the case it was given; only the name is in capitals.
+    Cp437 dir = GameDir;
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+    return {area, dir + save_file_name(door::Door.FirstName, door::Door.LastName, area)};
+}
+
+Cp437 saved_game_text() {
+    const Cp437 crlf = "\r\n";
+    Cp437 text;
+    for (int room = 1; room <= kRooms; ++room) text += Game.RoomName[room] + crlf;
+    for (int obj = kFirstObject; obj <= kWords; ++obj) text += door::num_bare(Game.Loc[obj]) + crlf;
+    for (int room = 1; room <= kRooms; ++room)
+        for (int dir = 1; dir <= kDirections; ++dir) text += door::num_bare(Game.Exit[room][dir]) + crlf;
+    text += door::num_bare(Game.ShownRoom) + "," + door::num_bare(Game.Minute) + "," + door::num_bare(Game.Room) + crlf;
+    return text;
+}
+
+void read_saved_game(std::string_view text) {
+    // Everything is read and checked into a copy first: a damaged file
+    // reaches the error trap with the game in progress untouched, and no
+    // value read can index past a table.
+    GAMEREC saved = Game;
+    LineReader lines{text};
+    for (int room = 1; room <= kRooms; ++room) {
+        std::string_view name = lines.next();
+        if (name.size() > kNameMax) damaged(platform::kTypeMismatch, "room name too long");
+        saved.RoomName[room] = Cp437(name);
+    }
+    for (int obj = kFirstObject; obj <= kWords; ++obj) saved.Loc[obj] = location(lines.next());
+    for (int room = 1; room <= kRooms; ++room)
+        for (int dir = 1; dir <= kDirections; ++dir) saved.Exit[room][dir] = whole_number(lines.next(), 0, kRooms);
+
+    std::string_view last = lines.next();
+    std::string_view fields[3];
+    for (int i = 0; i < 3; ++i) {
+        size_t comma = last.find(',');
+        if ((i < 2) != (comma != std::string_view::npos))
+            damaged(platform::kTypeMismatch, "last line is not three numbers");
+        fields[i] = last.substr(0, comma);
+        last = comma == std::string_view::npos ? std::string_view() : last.substr(comma + 1);
+    }
+    saved.ShownRoom = whole_number(fields[0], 1, kRooms);
+    saved.Minute = whole_number(fields[1], 0, 59);
+    saved.Room = whole_number(fields[2], 1, kRooms);
+
+    // Only what the file holds is taken; the hour, the raft, the carried
+    // count, the puzzles, the object names and the words stay as they are.
+    Game.RoomName = saved.RoomName;
+    Game.Loc = saved.Loc;
+    Game.Exit = saved.Exit;
+    Game.ShownRoom = saved.ShownRoom;
+    Game.Minute = saved.Minute;
+    Game.Room = saved.Room;
+}
+
+void SAVEGAME() {
+    SaveSlot slot = UserDirName();
+    // A missing directory is a missing path, not a missing file.
+    Cp437 dir = GameDir.empty() ? Cp437(".") : GameDir;
+    if (!platform::dir_exists(dir)) throw platform::RunError(platform::kPathNotFound, "no " + dir);
+    // The new file replaces the old one only once it is wholly written, so a
+    // full disk or a dropped line never destroys a position saved before.
+    platform::replace_file(slot.path, saved_game_text());
+}
+
+void LOADGAME() {
+    SaveSlot slot = UserDirName();
+    std::string path = platform::host_path(slot.path);
+    if (!file_exists(path)) {
+        door::DOORPUTS("``^[ Sorry! No Game Stored In Area " + slot.area + " ]", 1, 1);
+        door::WAITSECS(3);
+        return;
+    }
+    std::optional<std::string> text = platform::read_file(path);
+    if (!text) {
+        std::error_code ec;
+        bool dir = std::filesystem::is_directory(path, ec);
+        throw platform::RunError(dir ? platform::kPathFileAccessError : platform::kPermissionDenied, "read " + path);
+    }
+    read_saved_game(*text);
+    door::DOORPUTS("``@[ Game Restored From Area }" + slot.area + "@ ]", 0, 0);
+    door::WAITSECS(2);
+}
+
+}  // namespace game

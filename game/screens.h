@@ -1,0 +1,23 @@
+// The game's fixed screens: the welcome picture, the instructions, the note
+// in the magazine and the closing-time sign. The pictures are for callers
+// with ANSI colour; everyone else gets a few plain lines.
+#pragma once
+
+#include "platform/cp437.h"
+
+namespace game {
+
+// Before every game; the sysop's status bar is drawn again after it.
+void WELCOME();
+// Offered before every game and shown on H or HELP; waits for a key.
+void SHOWHELP();
+// LOOK MAGAZINE while carrying it.
+void SHOWNOTE();
+// LOOK SIGN in the Front Room.
+void SHOWSIGN();
+
+// The welcome picture as WELCOME sends it to a caller with colour: eight
+// pieces joined by line breaks that leave the cursor where it was.
+Cp437 welcome_picture();
+
+}  // namespace game

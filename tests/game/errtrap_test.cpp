@@ -1,0 +1,188 @@
+// The error trap: the ERROR.LOG record, the sysop's box, the countdown and
+// the way out.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake/door_fixture.h"
+#include "game/errtrap.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
+
+using door::Door;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTop = "**** ERROR " + std::string(64, '*') + "\n\r";
+const std::string kBottom = std::string(70, '*') + "\r\n";
+
+// The trap's exit code.
+int trap(int16_t number) {
+    try {
+        game::ERRTRAP(platform::RunError(number, "test"));
+    } catch (const fake::ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+// A local run of the game, with ERROR.LOG going to a directory of its own.
+class ErrTrap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::fresh_door();
+        Door.ProgTitle = "The Plumhall";
+        std::string tmpl = (fs::temp_directory_path() / "plumhall-trap-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        home = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        platform::fail_writes(0);
+        fs::current_path(home);
+        fs::remove_all(dir);
+    }
+    std::string log() const {
+        std::ifstream in(dir / "ERROR.LOG", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir, home;
+};
+
+}  // namespace
+
+TEST_F(ErrTrap, RecordByteForByte) {
+    struct {
+        const char* routine;
+        int16_t number;
+        std::string record;
+    } cases[] = {
+        {"UserDirName", 53,
+         kTop +
+             "The Plumhall reports Kestrel run-time error 53 (File not found)\n\r"
+             "occured in program subroutine [ UserDirName ] on 01-02-1996 at 03:04:05.\n\r" +
+             kBottom},
+        {"", 61, kTop + "The Plumhall reports Kestrel run-time error 61 (Disk full)" + kBottom},
+        {"Main", 99,
+         kTop +
+             "The Plumhall reports Kestrel run-time error 99\n\r"
+             "occured in program subroutine [ Main ] on 01-02-1996 at 03:04:05.\n\r" +
+             kBottom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        fake::fresh_door();
+        Door.ProgTitle = "The Plumhall";
+        Door.CurRoutine = c.routine;
+        fake::set_time({1996, 1, 2, 3, 4, 5, 0});
+        fake::local_type("x");  // no countdown
+        fs::remove(dir / "ERROR.LOG");
+        EXPECT_EQ(trap(c.number), 0);
+        EXPECT_EQ(log(), c.record);
+        EXPECT_EQ(Door.CrLf, "\n\r");
+    }
+}
+
+TEST_F(ErrTrap, RecordsAreOnlyEverAdded) {
+    Door.CurRoutine = "Main";
+    fake::local_type("x");
+    trap(53);
+    std::string first = log();
+    fake::local_type("x");
+    trap(76);
+    ASSERT_EQ(log().substr(0, first.size()), first);
+    EXPECT_NE(log().find("error 76 (Path not found)", first.size()), std::string::npos);
+}
+
+TEST_F(ErrTrap, BoxFieldsAreCentred) {
+    struct {
+        const char* routine;
+        int16_t number;
+        std::string name, text;
+    } cases[] = {
+        {"Main", 53, std::string(13, ' ') + "Main" + std::string(13, ' '),
+         std::string(8, ' ') + "File not found" + std::string(8, ' ')},
+        // 10 blanks either side would make 31 columns: the field is cut to 30.
+        {"UserDirName", 62, std::string(10, ' ') + "UserDirName" + std::string(9, ' '),
+         std::string(4, ' ') + "Input past end of file" + std::string(4, ' ')},
+        {"", 99, std::string(30, ' '), std::string(30, ' ')},
+        {"A routine name far longer than the box", 69, "A routine name far longer than",
+         " Communication buffer overflow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.routine);
+        fake::fresh_door();
+        Door.ProgTitle = "The Plumhall";
+        Door.CurRoutine = c.routine;
+        fake::local_type("x");
+        trap(c.number);
+        EXPECT_EQ(fake::row(7).substr(20), "\xDA" + std::string(36, '\xC4') + "\xBF");
+        EXPECT_EQ(fake::row(11).substr(20), "\xB3   An Error Has Occured In Module   \xB3");
+        EXPECT_EQ(fake::row(12).substr(20), "\xB3   " + c.name + "   \xB3");
+        EXPECT_EQ(fake::row(14).substr(20), "\xB3   " + c.text + "   \xB3");
+        EXPECT_EQ(fake::row(16).substr(20), "\xC0" + std::string(36, '\xC4') + "\xD9");
+        EXPECT_EQ(fake::attr_at(14, 25), 0x0C);  // the error's text in bright red
+    }
+}
+
+TEST_F(ErrTrap, LocalCountdown) {
+    struct {
+        const char* what;
+        int64_t key_at;  // -1: no key
+        std::string last_shown;
+        int64_t ends_within;
+    } cases[] = {
+        {"runs out", -1, "[ 0 ]", 10'000},
+        {"a key ends it", 3'500, "[ 6 ]", 4'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::fresh_door();
+        Door.ProgTitle = "The Plumhall";
+        if (c.key_at >= 0) fake::local_type("x", c.key_at);
+        int64_t start = fake::now_ms();
+        EXPECT_EQ(trap(53), 0);
+        int64_t took = fake::now_ms() - start;
+        EXPECT_LE(took, c.ends_within);
+        EXPECT_GT(took, c.ends_within - 1'000);
+        EXPECT_EQ(fake::row(19).substr(37), c.last_shown);
+        EXPECT_EQ(fake::attr_at(19, 38), 0x0F);
+        EXPECT_FALSE(platform::screen().cursor_visible);
+        EXPECT_EQ(platform::local_key_peek().kind, platform::LocalKey::kNone);  // the key is dropped
+    }
+}
+
+TEST_F(ErrTrap, RemoteCallerSeesNothingAndIsReleased) {
+    fake::fresh_door(true);
+    Door.ProgTitle = "The Plumhall";
+    Door.GraphMode = 0;
+    Door.CurRoutine = "Main";
+    int64_t start = fake::now_ms();
+    EXPECT_EQ(trap(57), 0);
+    EXPECT_EQ(fake::sent(), "");
+    EXPECT_FALSE(fake::line_open());
+    EXPECT_GE(fake::now_ms() - start, 4'900);
+    EXPECT_EQ(Door.LocalMode, 0);
+    EXPECT_EQ(fake::row(12).substr(20), "\xB3   " + std::string(13, ' ') + "Main" + std::string(13, ' ') + "   \xB3");
+    EXPECT_NE(log().find("error 57 (Device I/O error)"), std::string::npos);
+}
+
+TEST_F(ErrTrap, UnwritableLogEndsAtOnce) {
+    fake::fresh_door(true);
+    Door.ProgTitle = "The Plumhall";
+    platform::fail_writes(ENOSPC);
+    int64_t start = fake::now_ms();
+    EXPECT_EQ(trap(53), 0);
+    EXPECT_EQ(fake::now_ms() - start, 0);  // no countdown, no wait
+    EXPECT_FALSE(fake::line_open());
+    EXPECT_EQ(log(), "");
+}

@@ -1,0 +1,218 @@
+// The room display, the prompt, and how a typed line becomes a command.
+#include "game_fixture.h"
+
+#include "game/gameclock.h"
+
+using namespace game;
+using namespace gametest;
+
+TEST(Roomshow, FrontRoomInColour) {
+    fresh_game(1);
+    ROOMSHOW();
+    EXPECT_EQ(fake::sent(), ESC "[0;0m" ESC "[2J"
+              ESC "[0;1;33m" "\r\nYou are in the Front Room."
+              ESC "[0;36m" "\r\n\r\nVisible Items:\r\n"
+              ESC "[0;1;37m" "  Watch\r\n"
+              ESC "[0;1;37m" "  Sign\r\n"
+              ESC "[0;32m" "\r\nSome Exits are: " ESC "[0;1;32m" "East West \r\n");
+    EXPECT_EQ(Game.ShownRoom, kFrontRoom);
+}
+
+TEST(Roomshow, ItemsExitsAndTheDark) {
+    struct {
+        int16_t room;
+        bool torch;
+        std::string shown;
+    } cases[] = {
+        {kSauna, false, "\f\r\nYou are in the Sauna.\r\n\r\nVisible Items:\r\n  Curtain\r\n\r\nSome Exits are: \r\n"},
+        // "Up " brings its own blank.
+        {kHiddenCorridor, false,
+         "\f\r\nYou are in the Hidden Corridor.\r\n\r\nVisible Items:\r\n  Leather Whip\r\n\r\n"
+         "Some Exits are: North Up  \r\n"},
+        {kSecretPassage, false, "\f\r\nYou are in the Secret Passage.Yipes! It's Dark! You can't see!\r\n"},
+        {kTurkishBath, false, "\f\r\nYou are in the Turkish Bath Chamber.Yipes! It's Dark! You can't see!\r\n"},
+        {kOnTheRaft, false, "\f\r\nYou are in the Raft.Yipes! It's Dark! You can't see!\r\n"},
+        {kSittingRoom, false, "\f\r\nYou are in the Sitting Room.Yipes! It's Dark! You can't see!\r\n"},
+        {kSecretPassage, true,
+         "\f\r\nYou are in the Secret Passage.\r\n\r\nVisible Items:\r\nNothing interesting.\r\n\r\n"
+         "Some Exits are: North South West \r\n"},
+        {kSittingRoom, true,
+         "\f\r\nYou are in the Sitting Room.\r\n\r\nVisible Items:\r\n  Bedroom Door\r\n\r\n"
+         "Some Exits are: South \r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fresh_game();
+        Game.Room = c.room;
+        if (c.torch) Game.Loc[kTorch] = kCarried;
+        ROOMSHOW();
+        EXPECT_EQ(fake::sent(), c.shown);
+    }
+}
+
+TEST(Prompt, ShowsTheCallersMinutes) {
+    fresh_game(1);
+    command("JUMP");
+    EXPECT_EQ(fake::sent().substr(0, fake::sent().find("JUMP")),
+              ESC "[0;31m" "\r\n[45 mins]  " ESC "[0;1;36m" "What do you want to do? " ESC "[0;1;37m");
+    fresh_game();
+    door::Door.TimeLeft = 7;
+    command("JUMP");
+    EXPECT_EQ(fake::sent().substr(0, 36), "\r\n[7 mins]  What do you want to do? ");
+}
+
+TEST(Prompt, FirstAndLastWordsMakeTheCommand) {
+    const std::string noword = "\r\nI don't know that word!\r\n";
+    const std::string nohow = "\r\nI don't know how to do that.\r\n";
+    struct {
+        std::string_view line;
+        std::string answer;
+    } cases[] = {
+        {"GO", noword},
+        {"GO XYZZY", noword},
+        {"XYZZY", nohow},
+        {"", nohow},
+        {"NORTH", nohow},  // the verb NOR
+        {"SAVE GAME", nohow},
+        {"LOAD 2", nohow},
+        {"SWIM", nohow},  // only the bath chamber's water scalds
+        {"get the old watch", "\r\nYou got the Watch.\r\n"},
+        {"READ THE SIGN", "\r\n< The Plumhall Closes At Midnight! >\r\n             -Vevode Voru\r\n"},
+        {"EXAMINE THE SIGN", "\r\n< The Plumhall Closes At Midnight! >\r\n             -Vevode Voru\r\n"},
+        {"MOVE TOILET", "\r\nI can't do that to the Toilet... yet.\r\n"},
+        {"TIME", "\r\nYou don't have it...\r\n"},
+        {"INVENTORY", "\r\nYou are carrying: \r\nnothing\r\n"},
+        {"I", "\r\nYou are carrying: \r\nnothing\r\n"},
+        {"EAT THE CHEESE", "\r\nYou are not hungry!\r\n"},
+        {"DRINK WINE", "\r\nYou are not thirsty!\r\n"},
+        {"FUCK", "\r\nYou got a dirty mouth!\r\n"},
+        {"SHIT", "\r\nYou are not in the mood!\r\n"},
+        {"PISS", "\r\nYou are too nervous!\r\n"},
+        {"PEE", "\r\nYou are too nervous!\r\n"},
+        {"SIT DOWN", "\r\nYou take a seat...\r\n"},
+        {"JUMP", "\r\nWeeee!  >thud<  Nothing happens...\r\n"},
+        {"S", "\r\nYou can't go that way!\r\n"},
+        {"X", noword},  // GO X
+        {"GO TO THE WATCH", "\r\nSorry Anna... You can't go there.\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh_game();
+        EXPECT_EQ(command(c.line), Next::Prompt);
+        EXPECT_EQ(reply(), c.answer);
+        EXPECT_EQ(Game.Minute, 1);  // every one of them costs a minute
+    }
+}
+
+TEST(Prompt, TheLineHoldsFortyOneCharacters) {
+    // The 42nd character is never taken, so the last word is cut to WA.
+    struct {
+        std::string line;
+        std::string answer;
+    } cases[] = {
+        {"GET" + std::string(35, ' ') + "WATCH", "\r\nYou got the Watch.\r\n"},
+        {"GET" + std::string(36, ' ') + "WATCH", "\r\nI don't know that word!\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        fresh_game();
+        command(c.line);
+        EXPECT_EQ(reply(), c.answer);
+    }
+}
+
+TEST(Prompt, LooksAndMovesShowTheRoomAgain) {
+    struct {
+        int16_t room;
+        std::string_view line;
+        int16_t to;
+    } cases[] = {
+        {kFrontRoom, "W", kWaitingRoom},
+        {kFrontRoom, "GO EAST", kBathroom},
+        {kAlley, "CLIMB UP", kBalcony},
+        {kAlley, "u", kBalcony},
+        {kSecretPassage, "S", kInsideFireplace},  // in the dark too
+        {kFrontRoom, "L", kFrontRoom},
+        {kFrontRoom, "LOOK AT THE NORTH", kFrontRoom},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh_game();
+        Game.Room = c.room;
+        EXPECT_EQ(command(c.line), Next::Room);
+        EXPECT_EQ(Game.Room, c.to);
+        EXPECT_EQ(Game.Minute, 1);
+    }
+}
+
+TEST(Prompt, QuitHelpAndSaveCostNoTime) {
+    fresh_game();
+    EXPECT_EQ(command("Q"), Next::Over);
+    EXPECT_EQ(reply(), "");
+    EXPECT_EQ(Game.Minute, 0);
+    fresh_game();
+    EXPECT_EQ(command("QUIT"), Next::Over);
+    EXPECT_EQ(last_ending(), Ending::Quit);
+
+    // HELP: the instructions, a key, and the room again.
+    fresh_game();
+    EXPECT_EQ(command("HELP", {""}), Next::Room);
+    EXPECT_NE(fake::sent().find("only looks at the first 3 letters of each word."), std::string::npos);
+    EXPECT_EQ(Game.Minute, 0);
+
+    // SAVE and LOAD in the game's own directory.
+    GameDir = temp_dir("plumhall-parser");
+    ASSERT_FALSE(GameDir.empty());
+    fresh_game();
+    EXPECT_EQ(command("SAVE", {"1"}), Next::Prompt);
+    EXPECT_EQ(Game.Minute, 0);
+    // LOAD carries on as LOOK, and that is counted.
+    EXPECT_EQ(command("LOAD", {"2"}), Next::Room);
+    EXPECT_NE(fake::sent().find("No Game Stored In Area 2"), std::string::npos);
+    EXPECT_EQ(Game.Minute, 1);
+    std::filesystem::remove_all(GameDir);
+    GameDir.clear();
+}
+
+TEST(Go, TheWaysThatAreNoDirection) {
+    struct {
+        std::string_view what;
+        void (*set_up)();
+        int16_t room;
+        std::string_view line;
+        Next next;
+        int16_t to;
+        std::string answer;
+    } cases[] = {
+        {"the fire is out", [] { Game.FireOut = 1; }, kWaitingRoom, "GO FIREPLACE", Next::Room, kInsideFireplace, ""},
+        {"the whip is tied",
+         [] { Game.ObjName[kRailing] = "Whip tied to the Railing"; },
+         kBalcony, "CLIMB DIRTY", Next::Room, kAlley,
+         "\r\nYou skillfully climb down the whip!\r\n\r\nPress [ENTER] to Continue : \r\n"},
+        {"the raft is here", [] {}, kTurkishBath, "GO RAFT", Next::Room, kOnTheRaft, ""},
+        {"the raft is across", [] {}, kSauna, "GO RAFT", Next::Prompt, kSauna,
+         "\r\nSorry Anna... You can't go there.\r\n"},
+        {"the suitcase to stand on",
+         [] { Game.Loc[kSuitcase] = kSauna; }, kSauna, "GO LOFT", Next::Room, kLoft, ""},
+        {"no suitcase", [] {}, kSauna, "CLIMB TO THE LOFT", Next::Prompt, kSauna, "It's a little too high...\r\n"},
+        {"the suitcase cut open",
+         [] {
+             Game.Loc[kSuitcase] = kSauna;
+             Game.ObjName[kSuitcase] = "Money";
+         },
+         kSauna, "GO LOFT", Next::Prompt, kSauna, "It's a little too high...\r\n"},
+        {"the loft from elsewhere", [] {}, kStoreroom, "GO LOFT", Next::Prompt, kStoreroom,
+         "\r\nI don't know that word!\r\n"},
+        {"the railing by name", [] {}, kBalcony, "CLIMB RAILING", Next::Prompt, kBalcony,
+         "\r\nSorry Anna... You can't go there.\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        Game.Room = c.room;
+        c.set_up();
+        EXPECT_EQ(command(c.line, {""}), c.next);
+        EXPECT_EQ(Game.Room, c.to);
+        EXPECT_EQ(reply(), c.answer);
+    }
+}

@@ -1,0 +1,279 @@
+// Saved positions: the file's name, the storage-area question, the 159-line
+// file and what a damaged one does.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake/door_fixture.h"
+#include "game/gamerec.h"
+#include "game/plumhall.h"
+#include "game/savegame.h"
+#include "game/world.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
+
+using namespace game;
+using door::Door;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_all(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A number the game can raise, or 0 when it completes.
+int16_t failure_of(void (*routine)()) {
+    try {
+        routine();
+    } catch (const platform::RunError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// What a restore may change, side by side.
+void expect_same_position(const GAMEREC& a, const GAMEREC& b) {
+    EXPECT_EQ(a.RoomName, b.RoomName);
+    EXPECT_EQ(a.Loc, b.Loc);
+    EXPECT_EQ(a.Exit, b.Exit);
+    EXPECT_EQ(a.ShownRoom, b.ShownRoom);
+    EXPECT_EQ(a.Minute, b.Minute);
+    EXPECT_EQ(a.Room, b.Room);
+}
+
+// Anna Lee in a local run, a new game shown in the Front Room, and an empty
+// directory of her own for the game.
+class SaveGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::fresh_door();
+        Game = {};
+        WORLDSET();
+        Game.ShownRoom = Game.Room;  // as the room display leaves it
+        Door.FirstName = "Anna";
+        Door.LastName = "Lee";
+        std::string tmpl = (fs::temp_directory_path() / "plumhall-save-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        GameDir = dir.string();
+    }
+    void TearDown() override {
+        platform::fail_writes(0);
+        fs::remove_all(dir);
+        GameDir.clear();
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST(SaveFileName, FromTheCallersName) {
+    struct {
+        std::string_view first, last, area, name;
+    } cases[] = {
+        {"Anna", "Lee", "3", "LEEA4.SA3"},
+        {"Tom", "Fitzgerald", "3", "FITZGT3.SA3"},
+        {"Ted", "Fitzgibbon", "3", "FITZGT3.SA3"},  // shares Tom Fitzgerald's areas
+        {"", "Lee", "1", "LEE0.SA1"},
+        {"mary ann", "o'neil", "5", "ONEIM8.SA5"},
+        {"J.R.", "Ew{i}ng", "2", "EWIJ4.SA2"},
+        // Separators and dots are taken out: the name stays in its directory.
+        {"/etc", "../..", "1", "4.SA1"},
+        {"C", "a\\b/c", "1", "ABCC1.SA1"},
+        {"x", std::string_view("N\0ll", 4), "1", "NLLX1.SA1"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(save_file_name(c.first, c.last, c.area), c.name);
+    }
+}
+
+TEST_F(SaveGame, AreaQuestionRepeatsUntilOneToFive) {
+    fake::local_type("0\r6\rX\r\r3\r");
+    SaveSlot slot = UserDirName();
+    EXPECT_EQ(slot.area, "3");
+    EXPECT_EQ(slot.path, GameDir + "/LEEA4.SA3");
+    EXPECT_EQ(Door.CurRoutine, "UserDirName");
+    std::string screen = fake::window_text();
+    int asked = 0;
+    for (size_t at = 0; (at = screen.find("Enter Game Storage Area [1-5]@ :", at)) != std::string::npos; ++at) ++asked;
+    EXPECT_EQ(asked, 5);
+}
+
+TEST_F(SaveGame, DirectoryKeepsItsCaseAndEitherSeparator) {
+    fs::create_directory(dir / "PlumHall");
+    GameDir = dir.string() + "\\PlumHall";
+    fake::local_type("1\r");
+    SAVEGAME();
+    EXPECT_TRUE(fs::exists(dir / "PlumHall" / "LEEA4.SA1"));
+}
+
+TEST_F(SaveGame, FreshGameFile) {
+    fake::local_type("1\r");
+    SAVEGAME();
+    std::string text = read_all(dir / "LEEA4.SA1");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size());  // every line ends with CR LF
+    ASSERT_EQ(lines.size(), 159u);
+    EXPECT_EQ(lines[0], "Front Room");
+    EXPECT_EQ(lines[18], "S&M Chamber");
+    EXPECT_EQ(lines[19], "5");   // the sledge hammer on the balcony
+    EXPECT_EQ(lines[25], "99");  // the key, out of play
+    EXPECT_EQ(lines[44], "0");   // Front Room, North
+    EXPECT_EQ(lines[46], "3");   // Front Room, East
+    EXPECT_EQ(lines[158], "1,0,1");
+    EXPECT_EQ(fake::window_text().find("Restored"), std::string::npos);  // saving says nothing
+}
+
+TEST_F(SaveGame, LoadGivesBackOnlyWhatTheFileHolds) {
+    Game.Room = Game.ShownRoom = kBalcony;
+    Game.Minute = 17;
+    Game.Loc[kHammer] = kCarried;
+    Game.Exit[kSauna][kNorth] = kVadosApartment;
+    Game.RoomName[kInsideFireplace] = "Broken Fireplace";
+    fake::local_type("2\r");
+    SAVEGAME();
+    GAMEREC saved = Game;
+
+    Game.Room = Game.ShownRoom = kBar;
+    Game.Minute = 40;
+    Game.Loc[kHammer] = kAlley;
+    Game.Exit[kSauna][kNorth] = 0;
+    Game.RoomName[kInsideFireplace] = "Brick Fireplace";
+    Game.Hour = 10;
+    Game.RaftSide = 16;
+    Game.Carried = 3;
+    Game.FireOut = Game.CurtainLoose = Game.GateOiled = 1;
+    Game.ObjName[kSuitcase] = "Money";
+    Game.AliasCodes += "MON16";
+    GAMEREC before = Game;
+
+    fake::local_type("2\r");
+    int64_t start = fake::now_ms();
+    LOADGAME();
+    expect_same_position(Game, saved);
+    EXPECT_EQ(Game.Hour, 10);
+    EXPECT_EQ(Game.RaftSide, 16);
+    EXPECT_EQ(Game.Carried, 3);
+    EXPECT_EQ(Game.FireOut + Game.CurtainLoose + Game.GateOiled, 3);
+    EXPECT_EQ(Game.ObjName, before.ObjName);
+    EXPECT_EQ(Game.AliasCodes, before.AliasCodes);
+    EXPECT_NE(fake::window_text().find("[ Game Restored From Area 2@ ]"), std::string::npos);
+    EXPECT_GE(fake::now_ms() - start, 1900);
+}
+
+TEST_F(SaveGame, MissingAreaIsNotAnError) {
+    fake::fresh_door(true);
+    Door.FirstName = "Anna";
+    Door.LastName = "Lee";
+    Door.TimeLimit = 60;
+    Door.StartSecs = door::SECSNOW();
+    GAMEREC before = Game;
+    fake::caller_type("4\r", 100);  // after the type-ahead is thrown away
+    int64_t start = fake::now_ms();
+    EXPECT_EQ(failure_of(LOADGAME), 0);
+    expect_same_position(Game, before);
+    EXPECT_NE(fake::sent().find("[ Sorry! No Game Stored In Area 4 ]\r\n\a"), std::string::npos);
+    EXPECT_GE(fake::now_ms() - start, 2900);
+}
+
+TEST_F(SaveGame, DamagedFileLeavesTheGameAlone) {
+    const std::string good = saved_game_text();
+    // The good file with one line (0-based) replaced.
+    auto with = [&](int line, std::string_view text) {
+        size_t at = 0;
+        for (int i = 0; i < line; ++i) at = good.find("\r\n", at) + 2;
+        size_t end = good.find("\r\n", at);
+        return good.substr(0, at) + std::string(text) + good.substr(end);
+    };
+    auto first_lines = [&](int n) {
+        size_t at = 0;
+        for (int i = 0; i < n; ++i) at = good.find("\r\n", at) + 2;
+        return good.substr(0, at);
+    };
+    std::string lf_only = good;
+    for (size_t at; (at = lf_only.find('\r')) != std::string::npos;) lf_only.erase(at, 1);
+
+    struct {
+        const char* what;
+        std::string text;
+        int16_t number;  // 0: it loads
+    } cases[] = {
+        {"empty", "", platform::kInputPastEnd},
+        {"158 lines", first_lines(158), platform::kInputPastEnd},
+        {"no last line ending", good.substr(0, good.size() - 2), 0},
+        {"LF line ends", lf_only, 0},
+        {"location a word", with(19, "Balcony"), platform::kTypeMismatch},
+        {"location with tail", with(19, "5x"), platform::kTypeMismatch},
+        {"location empty", with(19, ""), platform::kTypeMismatch},
+        {"location 20", with(19, "20"), platform::kTypeMismatch},
+        {"location -1", with(19, "-1"), platform::kTypeMismatch},
+        {"location 99", with(19, "99"), 0},
+        {"location past 16 bits", with(19, "70000"), platform::kTypeMismatch},
+        {"exit 20", with(44, "20"), platform::kTypeMismatch},
+        {"exit 2.5", with(44, "2.5"), platform::kTypeMismatch},
+        {"room 0", with(158, "1,0,0"), platform::kTypeMismatch},
+        {"room 20", with(158, "1,0,20"), platform::kTypeMismatch},
+        {"shown room 0", with(158, "0,0,1"), platform::kTypeMismatch},
+        {"minute 60", with(158, "1,60,1"), platform::kTypeMismatch},
+        {"two numbers", with(158, "1,0"), platform::kTypeMismatch},
+        {"four numbers", with(158, "1,0,1,1"), platform::kTypeMismatch},
+        {"last line blanks", with(158, " 19 , 59 , 19 "), 0},
+    };
+    Game.Room = Game.ShownRoom = kBar;
+    Game.Minute = 33;
+    Game.RoomName[1] = "Somewhere else";
+    const GAMEREC before = Game;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game = before;
+        int16_t number = 0;
+        try {
+            read_saved_game(c.text);
+        } catch (const platform::RunError& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, c.number);
+        if (c.number != 0) expect_same_position(Game, before);
+    }
+}
+
+TEST_F(SaveGame, DamagedFileOnLoadReachesTheTrap) {
+    write_all(dir / "LEEA4.SA5", "Front Room\r\n");
+    const GAMEREC before = Game;
+    fake::local_type("5\r");
+    EXPECT_EQ(failure_of(LOADGAME), platform::kInputPastEnd);
+    expect_same_position(Game, before);
+}
+
+TEST_F(SaveGame, FullDiskKeepsTheEarlierSave) {
+    fake::local_type("1\r");
+    SAVEGAME();
+    const std::string earlier = read_all(dir / "LEEA4.SA1");
+    Game.Room = Game.ShownRoom = kOffice;
+    platform::fail_writes(ENOSPC);
+    fake::local_type("1\r");
+    EXPECT_EQ(failure_of(SAVEGAME), platform::kDiskFull);
+    platform::fail_writes(0);
+    EXPECT_EQ(read_all(dir / "LEEA4.SA1"), earlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveGame, MissingDirectoryIsAMissingPath) {
+    GameDir = (dir / "PLUMHALL").string();
+    fake::local_type("1\r");
+    EXPECT_EQ(failure_of(SAVEGAME), platform::kPathNotFound);
+}
