@@ -1,0 +1,66 @@
+// The door's configuration: where KESTREL.INI lies, what it says about the
+// BBS, its nodes and its COM ports, and the words of the command line that
+// choose the file and the node.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace door {
+
+// What KESTREL.INI says about one node. Only the node the door runs for is
+// ever filled; every other node reads as empty.
+struct NodeSettings {
+    Cp437 DATA;      // path of the node's drop file, as written
+    Cp437 COMPORT;   // as written
+    Cp437 BAUD;      // as written: a locked speed, or "AUTO"
+    Cp437 LOCK;      // in capitals: "LOCKED" fixes the speed
+    Cp437 FOSSIL;    // in capitals: "ON" drives the port through a FOSSIL
+    Cp437 CTSRTS;    // in capitals: "ON", "OFF" or anything else
+    Cp437 LockText;  // LOCK as written, for the sysop's start-up screen
+};
+
+// What KESTREL.INI says about one COM port.
+struct PortSettings {
+    Cp437 IRQ;   // decimal, as written
+    Cp437 BASE;  // hexadecimal without prefix (port 1 as written, others in capitals)
+};
+
+constexpr int kPortCount = 32;
+
+struct KestrelConfig {
+    Cp437 DetectSetting;                                   // "detect rip/ansi=": "OFF" stops the terminal test
+    std::vector<NodeSettings> NodeTable;                   // nodes 0..NodeCount once "NODES=" was met
+    std::array<PortSettings, kPortCount + 1> PortTable{};  // ports 1..32; slot 0 unused
+    Cp437 OpenPath;  // the file that was opened: the ALT= path or IniPath, as typed
+};
+
+// The one configuration of the run.
+extern KestrelConfig Config;
+
+// The value of key in one configuration line: the rest of the line after
+// the key (found without regard to case), its case kept, trailing blanks
+// removed, cut before a CR. value stays as it was when the key is missing or
+// the line is a remark (longer than three characters and starting "REM").
+void INIVALUE(std::string_view line, std::string_view key, Cp437& value);
+
+// The settings of a node or a port; empty outside the tables.
+NodeSettings node_settings(int node);
+PortSettings port_settings(int port);
+
+// Takes IniPath from the environment variable KESTREL; ends the program with
+// a message when it is not set.
+void read_environment();
+// INI= and ALT= on the command line, HomeDir and NodeNum; ends the program
+// with a message when the file to open cannot be opened.
+void find_config();
+// One pass through the file: the BBS, the node being configured and the
+// port table.
+void read_config();
+// Ends the program with a message when the file named no BBS.
+void check_bbs_name();
+
+}  // namespace door

@@ -1,0 +1,316 @@
+// KESTREL.INI, the KESTREL variable and the command line.
+#include "door/config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "door/door.h"
+#include "fake/fake_platform.h"
+#include "fake/screen_text.h"
+#include "platform/screen.h"
+
+using namespace door;
+
+namespace {
+
+class Kestrel : public testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        Door = {};
+        door::Config = {};
+        gapputs_reset();
+        platform::scr_view(1, 23);
+        Door.LocalMode = 1;
+        Door.CrLf = "\r\n";
+        static int n = 0;
+        dir = testing::TempDir() + "config_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The whole finding and reading, as the start-up runs it; the exit code
+    // when the program ended, else -1.
+    int start(const std::string& words = "") {
+        fake::set_command_line(words);
+        try {
+            read_environment();
+            find_config();
+            read_config();
+            check_bbs_name();
+        } catch (const fake::ProgramExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+
+    // A configuration as the set-up program writes it, for a start on node 1.
+    int start_ini(const std::string& ini, const std::string& words = "") {
+        fake::set_env("KESTREL", write("KESTREL.INI", ini));
+        return start(words);
+    }
+
+    std::string dir;
+};
+
+// Lines as the set-up program writes them: the BBS, two nodes, a port table.
+const std::string kIni =
+    "; Kestrel configuration\r\n"
+    "BBS NAME=The Velvet Lamp\r\n"
+    "BBS TYPE=GAP\r\n"
+    "BBS DATA=DOOR.SYS\r\n"
+    "NODES=11\r\n"
+    "detect rip/ansi=Off\r\n"
+    "NODE1=/bbs/Node1/door.sys\r\n"
+    "NODE1 COMPORT=2\r\n"
+    "NODE1 BAUD=38400\r\n"
+    "NODE1 LOCK=Locked\r\n"
+    "NODE1 FOSSIL=on\r\n"
+    "NODE1 CTS/RTS=off\r\n"
+    "NODE11=/bbs/node11/DOOR.SYS\r\n"
+    "NODE11 COMPORT=4\r\n"
+    "NODE2=/bbs/node2/DOOR.SYS\r\n"
+    "NODE2 COMPORT=3\r\n"
+    "comport1 IRQ=4\r\n"
+    "comport1 BASE=3f8\r\n"
+    "comport2 IRQ=3\r\n"
+    "comport2 BASE=2f8\r\n"
+    "comport3 IRQ=11\r\n"
+    "comport3 BASE=e000\r\n";
+
+}  // namespace
+
+TEST(Inivalue, TakesTheRestOfTheLine) {
+    struct {
+        std::string line, key, value;
+    } cases[] = {
+        {"BBS NAME=The Lamp", "BBS NAME=", "The Lamp"},
+        {"bbs name=lower case key", "BBS NAME=", "lower case key"},
+        {"BBS NAME=  Two Blanks  ", "BBS NAME=", "  Two Blanks"},
+        {"xx BBS NAME=Anywhere", "BBS NAME=", "Anywhere"},
+        {"BBS NAME=Cut\rhere", "BBS NAME=", "Cut"},
+        {"BBS NAME=A BBS NAME=B", "BBS NAME=", "A BBS NAME=B"},  // the first occurrence
+        {"REM BBS NAME=Remark", "BBS NAME=", "(unchanged)"},
+        {"REM", "REM", ""},  // three letters are no remark
+        {"Remote BBS NAME=X", "BBS NAME=", "(unchanged)"},
+        {"BBS TYPE=GAP", "BBS NAME=", "(unchanged)"},
+        {"", "BBS NAME=", "(unchanged)"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Cp437 value = "(unchanged)";
+        INIVALUE(c.line, c.key, value);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(Kestrel, ReadsTheBbsTheNodeAndThePorts) {
+    ASSERT_EQ(start_ini(kIni), -1);
+    EXPECT_EQ(Door.BbsName, "The Velvet Lamp");
+    EXPECT_EQ(Door.BbsType, "GAP");
+    EXPECT_EQ(Door.NodeCount, 11);
+    EXPECT_EQ(Door.NodeNum, 1);
+    EXPECT_EQ(door::Config.DetectSetting, "Off");
+    ASSERT_EQ(door::Config.NodeTable.size(), 12u);
+    // Node 1 alone is filled; "NODE1 COMPORT=" and "NODE11=" are not its path.
+    NodeSettings node = node_settings(1);
+    EXPECT_EQ(node.DATA, "/bbs/Node1/door.sys");
+    EXPECT_EQ(node.COMPORT, "2");
+    EXPECT_EQ(node.BAUD, "38400");
+    EXPECT_EQ(node.LOCK, "LOCKED");
+    EXPECT_EQ(node.LockText, "Locked");
+    EXPECT_EQ(node.FOSSIL, "ON");
+    EXPECT_EQ(node.CTSRTS, "OFF");
+    EXPECT_EQ(node_settings(11).DATA, "");
+    EXPECT_EQ(node_settings(2).COMPORT, "");
+    EXPECT_EQ(node_settings(12).DATA, "");
+    EXPECT_EQ(node_settings(-1).DATA, "");
+    // Port 1's base as written, the others in capitals.
+    EXPECT_EQ(port_settings(1).IRQ, "4");
+    EXPECT_EQ(port_settings(1).BASE, "3f8");
+    EXPECT_EQ(port_settings(2).BASE, "2F8");
+    EXPECT_EQ(port_settings(3).IRQ, "11");
+    EXPECT_EQ(port_settings(3).BASE, "E000");
+    EXPECT_EQ(port_settings(4).IRQ, "");
+    EXPECT_EQ(port_settings(0).IRQ, "");
+    EXPECT_EQ(port_settings(33).IRQ, "");
+}
+
+TEST_F(Kestrel, TheNodeOfTheCommandLine) {
+    struct {
+        std::string words;
+        int16_t node;
+        std::string data, comport;
+    } cases[] = {
+        {"NODE=2", 2, "/bbs/node2/DOOR.SYS", "3"},
+        {"node=11 local", 11, "/bbs/node11/DOOR.SYS", "4"},
+        {"", 1, "/bbs/Node1/door.sys", "2"},
+        {"NODE=12", 12, "", ""},  // beyond NODES=: no settings, no failure here
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        door::Config = {};
+        Door = {};
+        ASSERT_EQ(start_ini(kIni, c.words), -1);
+        EXPECT_EQ(Door.NodeNum, c.node);
+        EXPECT_EQ(node_settings(c.node).DATA, c.data);
+        EXPECT_EQ(node_settings(c.node).COMPORT, c.comport);
+        if (c.node != 1) {
+            EXPECT_EQ(node_settings(1).DATA, "");
+        }
+    }
+}
+
+TEST_F(Kestrel, OrderOfLines) {
+    struct {
+        std::string name, ini;
+        std::string bbs, type, data;
+        int16_t nodes;
+    } cases[] = {
+        {"node key before NODES=", "NODE1=/early\r\nBBS NAME=A\r\nNODES=2\r\n", "A", "", "", 2},
+        {"first NODES= counts, last BBS NAME= wins", "BBS NAME=A\r\nNODES=2\r\nNODE1=/x\r\nNODES=5\r\nBBS NAME=B\r\n",
+         "B", "", "/x", 2},
+        {"an empty NODES= is not yet the first", "BBS NAME=A\r\nNODES=\r\nNODES=3\r\nNODE1=/y\r\n", "A", "", "/y", 3},
+        {"LOCAL stays", "BBS NAME=A\r\nBBS TYPE=LOCAL\r\nBBS TYPE=RA\r\n", "A", "LOCAL", "", 0},
+        {"without NODES= no node is configured", "BBS NAME=A\r\nNODE1=/z\r\n", "A", "", "", 0},
+        {"REM lines carry nothing", "BBS NAME=A\r\nREM BBS NAME=B\r\nNODES=1\r\nrem NODE1=/r\r\n", "A", "", "", 1},
+        {"LF alone and a last line without one", "BBS TYPE=RA\nNODES=1\nBBS NAME=A", "A", "RA", "", 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        door::Config = {};
+        Door = {};
+        ASSERT_EQ(start_ini(c.ini), -1);
+        EXPECT_EQ(Door.BbsName, c.bbs);
+        EXPECT_EQ(Door.BbsType, c.type);
+        EXPECT_EQ(Door.NodeCount, c.nodes);
+        EXPECT_EQ(node_settings(1).DATA, c.data);
+    }
+}
+
+TEST_F(Kestrel, ThePortTableEndsTheFile) {
+    // Port 2 in capitals ends the table after port 1; what follows the table
+    // is never read, so the name after it is not found.
+    std::string ini =
+        "NODES=1\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\nCOMPORT2 IRQ=3\r\nCOMPORT2 BASE=2f8\r\n"
+        "BBS NAME=Too Late\r\nNODE1=/late\r\n";
+    EXPECT_EQ(start_ini(ini), 0);
+    EXPECT_EQ(port_settings(1).IRQ, "4");
+    EXPECT_EQ(port_settings(2).IRQ, "");
+    EXPECT_EQ(Door.BbsName, "");
+    EXPECT_EQ(node_settings(1).DATA, "");
+    EXPECT_EQ(fake::row(1), "BBS Name Not found! Please use KESTRSET.EXE to set up your system!");
+
+    // A table that runs to the end of the file, its last BASE line missing.
+    door::Config = {};
+    Door = {};
+    EXPECT_EQ(start_ini("BBS NAME=A\r\ncomport1 IRQ=5\r\ncomport1 BASE=3E8\r\ncomport2 IRQ=7"), -1);
+    EXPECT_EQ(port_settings(1).BASE, "3E8");
+    EXPECT_EQ(port_settings(2).IRQ, "7");
+    EXPECT_EQ(port_settings(2).BASE, "");
+}
+
+TEST_F(Kestrel, PathsFromTheCommandLineKeepTheirCase) {
+    std::filesystem::create_directories(dir + "/Other");
+    std::string main_ini = write("Kestrel.ini", "BBS NAME=Main\r\nNODES=3\r\nNODE3=/n3\r\n");
+    std::string other_ini = write("Other/Alt.INI", "BBS NAME=Alternative\r\n");
+    fake::set_env("KESTREL", "/nowhere/KESTREL.INI");
+
+    // INI= replaces the variable's path; NODE= after it still counts.
+    ASSERT_EQ(start("INI=" + main_ini + " NODE=3"), -1);
+    EXPECT_EQ(Door.IniPath, main_ini);
+    EXPECT_EQ(Door.HomeDir, dir + "/");
+    EXPECT_EQ(Door.NodeNum, 3);
+    EXPECT_EQ(node_settings(3).DATA, "/n3");
+    EXPECT_EQ(door::Config.OpenPath, main_ini);
+
+    // ALT= is the file read; IniPath and HomeDir stay those of the main file.
+    door::Config = {};
+    Door = {};
+    ASSERT_EQ(start("ini=" + main_ini + " alt=" + other_ini + " STATUS"), -1);
+    EXPECT_EQ(Door.BbsName, "Alternative");
+    EXPECT_EQ(Door.IniPath, main_ini);
+    EXPECT_EQ(Door.HomeDir, dir + "/");
+    EXPECT_EQ(door::Config.OpenPath, other_ini);
+}
+
+TEST_F(Kestrel, HomeDirFromTheVariable) {
+    struct {
+        std::string value, home;
+    } cases[] = {
+        {"C:\\Kestrel\\KESTREL.INI", "C:\\Kestrel\\"},
+        {"/bbs/Doors/kestrel.ini", "/bbs/Doors/"},
+        {"KESTREL.INI", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Door = {};
+        fake::set_env("KESTREL", c.value);
+        fake::set_command_line("");
+        read_environment();
+        EXPECT_EQ(Door.IniPath, c.value);
+        try {
+            find_config();  // the file is not there: it ends the start
+        } catch (const fake::ProgramExit&) {
+        }
+        EXPECT_EQ(Door.HomeDir, c.home);
+    }
+}
+
+TEST_F(Kestrel, TheFileIsFoundWhateverTheCaseOfItsName) {
+    write("kestrel.ini", "BBS NAME=Lower\r\n");
+    fake::set_env("KESTREL", dir + "/KESTREL.INI");
+    EXPECT_EQ(start(), -1);
+    EXPECT_EQ(Door.BbsName, "Lower");
+}
+
+TEST_F(Kestrel, FailuresEndTheStartWithAMessage) {
+    struct {
+        std::string name, env, words;
+        bool write_ini;
+        std::string screen;
+    } cases[] = {
+        {"no variable", "", "", false, "KESTREL Environment Variable Not Found! Check SET KESTREL Statement."},
+        {"no file", "/nowhere/KESTREL.INI", "", false,
+         "/nowhere/KESTREL.INI not found!\n"
+         "Please run KESTRSET.EXE to create a KESTREL.INI file."},
+        {"ALT= without a path", "(ini)", "ALT= NODE=1", true,
+         "KESTREL.INI not found!\n"
+         "Please run KESTRSET.EXE to create a KESTREL.INI file."},
+        {"no BBS name", "(ini)", "", true, "BBS Name Not found! Please use KESTRSET.EXE to set up your system!"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        platform::scr_view(1, 23);
+        platform::scr_write("old text on the screen");
+        Door = {};
+        Door.LocalMode = 1;
+        door::Config = {};
+        std::string env = c.env;
+        if (c.write_ini) env = write("KESTREL.INI", "BBS TYPE=GAP\r\nNODES=1\r\n");
+        fake::set_env("KESTREL", env);
+        int64_t before = fake::now_ms();
+        EXPECT_EQ(start(c.words), 0);
+        EXPECT_EQ(fake::window_text(), c.screen);
+        EXPECT_EQ(fake::beeps(), 1);
+        EXPECT_GE(fake::now_ms() - before, 2900);  // the three-second pause
+        EXPECT_EQ(fake::sent(), "");
+    }
+    // The variable's message stands on row 3, after two empty lines.
+    fake::reset();
+    fake::set_env("KESTREL", "");
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(fake::row(3), "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.");
+}
