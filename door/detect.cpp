@@ -9,8 +9,6 @@ namespace door {
 
 namespace {
 
-#define ESC "\x1b"
-
 int64_t centis_of_day() {
     platform::DateTime t = platform::local_now();
     return ((t.hour * 60 + t.minute) * 60 + t.second) * 100LL + t.centis;
@@ -47,14 +45,14 @@ void WAITRPLY(int16_t secs, Cp437& reply) {
 void DETECT() {
     if (!Door.RipActive.empty()) return;
     platform::COMPURGE();
-    platform::COMPUTS(Door.CrLf + ESC "[!");
+    platform::COMPUTS(Door.CrLf + "\x1b[!");
     erase_query();
     WAITRPLY(2, Door.RipActive);
     platform::COMPURGE();
     if (Door.RipActive.find("RIP") != Cp437::npos) Door.GraphMode = 1;
     if (Door.GraphMode == 1) return;
     platform::COMPURGE();
-    platform::COMPUTS(ESC "[6n");
+    platform::COMPUTS("\x1b[6n");
     erase_query();
     Cp437 answer;
     WAITRPLY(2, answer);

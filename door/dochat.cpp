@@ -11,13 +11,11 @@ namespace door {
 
 namespace {
 
-#define ESC "\x1b"
-
 constexpr int kMargin = 75;
 constexpr size_t kWordStore = 90;
 
 struct Chat {
-    int column = 0;    // characters on the current chat line
+    int column = 0;  // characters on the current chat line
     Cp437 word = Cp437(kWordStore, ' ');
     int word_pos = 0;  // where the next letter goes; 0 = no word recorded
 };
@@ -44,7 +42,7 @@ void DOCHAT() {
         bool took = false;
         if (platform::KEYPEEK() != 0) {
             took = true;
-            COLORPUT(ESC "[0;1;36m");  // the sysop types in bright cyan
+            COLORPUT("\x1b[0;1;36m");  // the sysop types in bright cyan
             while (platform::KEYPEEK() != 0) {
                 key = GETKEY();
                 if (key == 27 || key == 24) break;
@@ -53,7 +51,7 @@ void DOCHAT() {
         }
         if (Door.LocalMode == 0 && platform::COMREADY() != 0) {
             took = true;
-            COLORPUT(ESC "[0;1;37m");  // the caller in bright white
+            COLORPUT("\x1b[0;1;37m");  // the caller in bright white
             while (platform::COMREADY() != 0) {
                 key = platform::COMGETC();
                 if (chat_key(key)) CHATCHAR(key);
@@ -65,7 +63,7 @@ void DOCHAT() {
     Door.ChatActive = 0;
     Door.LastActive = SECSNOW();
     TIMCRED(0);
-    COLORPUT(ESC "[0;1;33m");
+    COLORPUT("\x1b[0;1;33m");
     chat.word.assign(kWordStore, ' ');
     DOORPUTS(Door.CrLf + Door.CrLf + "^[{Chat Mode //* }" + Door.SysopName + " has Exited.// * ^]" + Door.CrLf, 0, 1);
 }

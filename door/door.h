@@ -83,8 +83,8 @@ void WAITRPLY(int16_t secs, Cp437& reply);
 
 // ---- Strings and files (REPLACST, NAMECAS2) ----
 
-void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacement,
-              int16_t& found, int16_t& emptypattern);
+void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacement, int16_t& found,
+              int16_t& emptypattern);
 void NAMECASE(Cp437& name);
 Cp437 TRIMNUL(Cp437& text);
 int16_t NOFILE(std::string_view path);

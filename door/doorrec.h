@@ -8,22 +8,22 @@
 namespace door {
 
 struct DOORREC {
-    int16_t ComPort = 0;      // 0 none, 1..4 COM1..COM4, or a FOSSIL port
+    int16_t ComPort = 0;  // 0 none, 1..4 COM1..COM4, or a FOSSIL port
     int16_t NodeNum = 0;
     int16_t ScreenOn = 0;
     int16_t PrinterOn = 0;
     int16_t PageBell = 0;
     int16_t CallerAlarm = 0;
-    int16_t TimeLimit = 0;    // minutes the caller had when the door started
-    int16_t GraphMode = 0;    // 1 ANSI colour (also with RIP), 0 plain text
+    int16_t TimeLimit = 0;  // minutes the caller had when the door started
+    int16_t GraphMode = 0;  // 1 ANSI colour (also with RIP), 0 plain text
     int16_t PageLength = 0;
     int16_t ExpertMode = 0;
-    int16_t LocalMode = 0;    // 1 no serial line in use
-    int16_t KeepCase = 0;     // 1 letters stay as typed
+    int16_t LocalMode = 0;  // 1 no serial line in use
+    int16_t KeepCase = 0;   // 1 letters stay as typed
     int16_t TimeLeft = 0;
     int16_t TimeAdjust = 0;
     int16_t TimeCredit = 0;
-    int16_t TextColor = 0;    // 0..15, 0 stands for 15
+    int16_t TextColor = 0;  // 0..15, 0 stands for 15
     int32_t MaxFiles = 0;
     int16_t FilesToday = 0;
     Cp437 MainDir;
@@ -46,7 +46,7 @@ struct DOORREC {
     Cp437 EventTime;
     Cp437 ScanDate;
     int32_t ConnectBps = 0;
-    int32_t PortBps = 0;      // 0 leaves the port's speed unchanged
+    int32_t PortBps = 0;  // 0 leaves the port's speed unchanged
     int32_t TimesOn = 0;
     int32_t Uploads = 0;
     int32_t Downloads = 0;
@@ -58,11 +58,11 @@ struct DOORREC {
     int32_t DoorsOpened = 0;
     int32_t MsgsLeft = 0;
     int32_t DownloadKb = 0;
-    Cp437 BbsType;            // "GAP", "RA" ..., or "LOCAL" for a local run
+    Cp437 BbsType;  // "GAP", "RA" ..., or "LOCAL" for a local run
     Cp437 ProgTitle;
     Cp437 ProgDate;
     Cp437 Protocol;
-    Cp437 CurRoutine;         // the routine now running, for the error log
+    Cp437 CurRoutine;  // the routine now running, for the error log
     Cp437 IniPath;
     Cp437 HomeDir;
     int16_t NodeCount = 0;
@@ -84,18 +84,18 @@ struct DOORREC {
     int32_t SecLevel = 0;
     int16_t FossilMode = 0;
     Cp437 IrqText;
-    Cp437 RipActive;          // empty: no RIP graphics
+    Cp437 RipActive;  // empty: no RIP graphics
     int16_t UserRecord = 0;
-    Cp437 TaskTags;           // "[DV]", "[WIN]", "[OS2]" or empty
+    Cp437 TaskTags;  // "[DV]", "[WIN]", "[OS2]" or empty
     float DvVersion = 0;
     int16_t WinMode = 0;
-    int16_t Os2Flag = 0;      // -1 in an OS/2 DOS box
-    int16_t WarnState = 0;    // 0 not armed, 1 armed, 2 given
+    int16_t Os2Flag = 0;    // -1 in an OS/2 DOS box
+    int16_t WarnState = 0;  // 0 not armed, 1 armed, 2 given
     int16_t StatusPage = 0;
     int16_t ChatActive = 0;
     int32_t LastActive = 0;
     Cp437 WarnText;
-    Cp437 EntryTime;          // "hh:mm" of the caller's entry into the door
+    Cp437 EntryTime;  // "hh:mm" of the caller's entry into the door
     Cp437 ExpireText;
 };
 

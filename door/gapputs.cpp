@@ -46,12 +46,21 @@ void select_graphic_rendition(std::string_view params) {
     while (!params.empty()) {
         int v = round_half_even(text_value(params));
         switch (v) {
-            case 0: ansi.fg = 7; ansi.bg = 0; break;
+            case 0:
+                ansi.fg = 7;
+                ansi.bg = 0;
+                break;
             case 1: ansi.fg |= 8; break;
             case 2: ansi.fg &= ~8; break;
             case 5: ansi.fg |= 16; break;
-            case 7: ansi.fg = 0; ansi.bg = 7; break;
-            case 8: ansi.fg = 0; ansi.bg = 0; break;
+            case 7:
+                ansi.fg = 0;
+                ansi.bg = 7;
+                break;
+            case 8:
+                ansi.fg = 0;
+                ansi.bg = 0;
+                break;
             default:
                 if (v >= 30 && v <= 37)
                     ansi.fg = static_cast<int16_t>((ansi.fg & 24) | kPcColour[v - 30]);
@@ -86,8 +95,7 @@ void final_character(unsigned char ch) {
         case 'F': {
             int r = round_half_even(text_value(params));
             auto semi = params.find(';');
-            int c = semi == std::string_view::npos ? 1
-                                                   : round_half_even(text_value(params.substr(semi + 1)));
+            int c = semi == std::string_view::npos ? 1 : round_half_even(text_value(params.substr(semi + 1)));
             platform::scr_locate(std::clamp(r, 1, kWindowBottom), std::clamp(c, 1, 80));
             break;
         }
@@ -110,8 +118,7 @@ void final_character(unsigned char ch) {
             break;
         }
         case 'h':  // SM and RM have no meaning here
-        case 'l':
-            break;
+        case 'l': break;
         case 'm':  // SGR
             select_graphic_rendition(params);
             break;

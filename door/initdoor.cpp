@@ -18,8 +18,6 @@ namespace door {
 
 namespace {
 
-#define ESC "\x1b"
-
 struct StartState {
     Cp437 DropPath;
     Cp437 DropName;
@@ -36,20 +34,20 @@ StartState start;
 // The text of the default colour of the BBS.
 const char* default_colour(int16_t colour) {
     switch (colour) {
-        case 1: return ESC "[0;34m";
-        case 2: return ESC "[0;32m";
-        case 3: return ESC "[0;36m";
-        case 4: return ESC "[0;31m";
-        case 5: return ESC "[0;35m";
-        case 6: return ESC "[0;33m";
-        case 7: return ESC "[0;37m";
-        case 9: return ESC "[0;1;34m";
-        case 10: return ESC "[0;1;32m";
-        case 11: return ESC "[0;1;36m";
-        case 12: return ESC "[0;1;31m";
-        case 13: return ESC "[0;1;35m";
-        case 15: return ESC "[0;1;37m";
-        default: return ESC "[0;1;33m";
+        case 1: return "\x1b[0;34m";
+        case 2: return "\x1b[0;32m";
+        case 3: return "\x1b[0;36m";
+        case 4: return "\x1b[0;31m";
+        case 5: return "\x1b[0;35m";
+        case 6: return "\x1b[0;33m";
+        case 7: return "\x1b[0;37m";
+        case 9: return "\x1b[0;1;34m";
+        case 10: return "\x1b[0;1;32m";
+        case 11: return "\x1b[0;1;36m";
+        case 12: return "\x1b[0;1;31m";
+        case 13: return "\x1b[0;1;35m";
+        case 15: return "\x1b[0;1;37m";
+        default: return "\x1b[0;1;33m";
     }
 }
 
@@ -194,8 +192,7 @@ void startup_screen() {
         if (!under.empty()) startup_line(under + "OS/2.");  // an OS/2 DOS box alone
     }
     if (!Door.RipActive.empty()) startup_line("Remote Graphics : " + Door.RipActive);
-    startup_line("Available Program Memory KBytes :" +
-                 printed(static_cast<int32_t>(platform::free_memory() / 1024)));
+    startup_line("Available Program Memory KBytes :" + printed(static_cast<int32_t>(platform::free_memory() / 1024)));
     startup_line("");
     startup_line(Door.ProgTitle);
     startup_line(platform::COMIDENT());

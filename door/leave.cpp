@@ -11,8 +11,6 @@ namespace door {
 
 namespace {
 
-#define ESC "\x1b"
-
 // The closing texts are kept scrambled in the program, each byte shifted;
 // the box texts by one amount and the RIP scene's text by another.
 constexpr int kBoxShift = 7;
@@ -41,16 +39,15 @@ Cp437 unscramble(const Scrambled<N>& s, int shift) {
 constexpr auto kTextA = scramble<kBoxShift>("Released 00-00-0000,  thanks for playing!");
 constexpr auto kTextB = scramble<kBoxShift>("The Plumhall: a Kestrel door for your board.");
 // Text R: characters 1-41, 44-61 and 65-76 go into the RIP scene.
-constexpr auto kTextR = scramble<kRipShift>(
-    "Released 00-00-0000,  thanks for playing!  Come back soon!      Kestrel door");
+constexpr auto kTextR =
+    scramble<kRipShift>("Released 00-00-0000,  thanks for playing!  Come back soon!      Kestrel door");
 static_assert(kTextA.bytes.size() <= 41 && kTextB.bytes.size() <= 45 && kTextR.bytes.size() >= 76);
 
 constexpr std::string_view kWebAddress = "plumhall.example";
 
 // Writes the date over the text from its 10th character, never past its end.
 void put_date(Cp437& text) {
-    for (size_t i = 0; i < Door.ProgDate.size() && i < 15 && 9 + i < text.size(); ++i)
-        text[9 + i] = Door.ProgDate[i];
+    for (size_t i = 0; i < Door.ProgDate.size() && i < 15 && 9 + i < text.size(); ++i) text[9 + i] = Door.ProgDate[i];
 }
 
 Cp437 fill(Cp437 text, size_t width) {
@@ -67,24 +64,23 @@ Cp437 title_line() {
 Cp437 repeat(char c, size_t n) { return Cp437(n, c); }
 
 Cp437 closing_box(const Cp437& a, const Cp437& b) {
-    const Cp437 lead = ESC "[7C" ESC "[0;30;47m" ESC "[0;30;47m" " " ESC "[0;30;47m";
-    const Cp437 right = ESC "[0;1;47m" "\xB3" " " ESC "[0;1;30m" "\xDB";
-    Cp437 web = Cp437(17, ' ') + ESC "[0;1;30;47m" "Internet \xFE " + Cp437(kWebAddress);
+    const Cp437 lead = "\x1b[7C\x1b[0;30;47m\x1b[0;30;47m \x1b[0;30;47m";
+    const Cp437 right = "\x1b[0;1;47m\xB3 \x1b[0;1;30m\xDB";
+    Cp437 web = Cp437(17, ' ') + "\x1b[0;1;30;47mInternet \xFE " + Cp437(kWebAddress);
     size_t web_width = 17 + 11 + kWebAddress.size();
     if (web_width < 59) web += Cp437(59 - web_width, ' ');
     const std::array<Cp437, 9> rows{
-        ESC "[0;1m" + lead + "\xDA" + repeat('\xC4', 59) + "\xBF" " " ESC "[40m",
-        ESC "[0;1m" ESC "[7C" ESC "[0;30;47m" " " "\xB3" + Cp437(59, ' ') + right,
-        lead + "\xB3" " " ESC "[0;1;44m" "\xFE" " " + title_line() + ESC "[0;1;44m" " " "\xFE" ESC "[0;1;30;47m" "\xDC" "  " +
-            right,
-        lead + "\xB3" "  " ESC "[0;1;30;47m" + repeat('\xDF', 55) + "  " + right,
-        lead + "\xB3" + Cp437(9, ' ') + ESC "[0;1;30;47m" + fill(a, 41) + Cp437(9, ' ') + right,
-        lead + "\xB3" + Cp437(7, ' ') + ESC "[0;1;30;47m" + fill(b, 45) + Cp437(7, ' ') + right,
+        "\x1b[0;1m" + lead + "\xDA" + repeat('\xC4', 59) + "\xBF \x1b[40m",
+        "\x1b[0;1m\x1b[7C\x1b[0;30;47m \xB3" + Cp437(59, ' ') + right,
+        lead + "\xB3 \x1b[0;1;44m\xFE " + title_line() + "\x1b[0;1;44m \xFE\x1b[0;1;30;47m\xDC  " + right,
+        lead + "\xB3  \x1b[0;1;30;47m" + repeat('\xDF', 55) + "  " + right,
+        lead + "\xB3" + Cp437(9, ' ') + "\x1b[0;1;30;47m" + fill(a, 41) + Cp437(9, ' ') + right,
+        lead + "\xB3" + Cp437(7, ' ') + "\x1b[0;1;30;47m" + fill(b, 45) + Cp437(7, ' ') + right,
         lead + "\xB3" + web + right,
-        lead + "\xC0" ESC "[0;1;47m" + repeat('\xC4', 59) + "\xD9" " " ESC "[0;1;30m" "\xDB",
-        ESC "[9C" + repeat('\xDF', 62) + ESC "[0m",
+        lead + "\xC0\x1b[0;1;47m" + repeat('\xC4', 59) + "\xD9 \x1b[0;1;30m\xDB",
+        "\x1b[9C" + repeat('\xDF', 62) + "\x1b[0m",
     };
-    Cp437 box = ESC "[40m" ESC "[2J" ESC "[40m";
+    Cp437 box = "\x1b[40m\x1b[2J\x1b[40m";
     for (int i = 0; i < 4; ++i) box += Door.CrLf;
     for (const Cp437& row : rows) box += Door.CrLf + row;
     return box;

@@ -18,41 +18,19 @@ namespace door {
 
 namespace {
 
-#define ESC "\x1b"
-
 // The colour markup, in the order it is applied: every "%*" code before the
 // "%" and "*" codes, and those before the bare ones.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 30> kMarkup{{
-    {"%*~", ESC "[0;34m" ESC "[5m"},
-    {"%*`", ESC "[0;32m" ESC "[5m"},
-    {"%*//", ESC "[0;36m" ESC "[5m"},
-    {"%*^", ESC "[0;31m" ESC "[5m"},
-    {"%*|", ESC "[0;35m" ESC "[5m"},
-    {"%*{", ESC "[0;33m" ESC "[5m"},
-    {"%*}", ESC "[0;37m" ESC "[5m"},
-    {"%~", ESC "[0;1;34m" ESC "[5m"},
-    {"%`", ESC "[0;1;32m" ESC "[5m"},
-    {"%//", ESC "[0;1;36m" ESC "[5m"},
-    {"%^", ESC "[0;1;31m" ESC "[5m"},
-    {"%|", ESC "[0;1;35m" ESC "[5m"},
-    {"%{", ESC "[0;1;33m" ESC "[5m"},
-    {"%}", ESC "[0;1;37m" ESC "[5m"},
-    {"%\\", ESC "[0;30;47m" ESC "[5m"},
-    {"*~", ESC "[0;34m"},
-    {"*`", ESC "[0;32m"},
-    {"*//", ESC "[0;36m"},
-    {"*^", ESC "[0;31m"},
-    {"*|", ESC "[0;35m"},
-    {"*{", ESC "[0;33m"},
-    {"*}", ESC "[0;37m"},
-    {"~", ESC "[0;1;34m"},
-    {"`", ESC "[0;1;32m"},
-    {"//", ESC "[0;1;36m"},
-    {"^", ESC "[0;1;31m"},
-    {"|", ESC "[0;1;35m"},
-    {"{", ESC "[0;1;33m"},
-    {"}", ESC "[0;1;37m"},
-    {"\\\\", ESC "[0;30;47m"},
+    {"%*~", "\x1b[0;34m\x1b[5m"},   {"%*`", "\x1b[0;32m\x1b[5m"},  {"%*//", "\x1b[0;36m\x1b[5m"},
+    {"%*^", "\x1b[0;31m\x1b[5m"},   {"%*|", "\x1b[0;35m\x1b[5m"},  {"%*{", "\x1b[0;33m\x1b[5m"},
+    {"%*}", "\x1b[0;37m\x1b[5m"},   {"%~", "\x1b[0;1;34m\x1b[5m"}, {"%`", "\x1b[0;1;32m\x1b[5m"},
+    {"%//", "\x1b[0;1;36m\x1b[5m"}, {"%^", "\x1b[0;1;31m\x1b[5m"}, {"%|", "\x1b[0;1;35m\x1b[5m"},
+    {"%{", "\x1b[0;1;33m\x1b[5m"},  {"%}", "\x1b[0;1;37m\x1b[5m"}, {"%\\", "\x1b[0;30;47m\x1b[5m"},
+    {"*~", "\x1b[0;34m"},           {"*`", "\x1b[0;32m"},          {"*//", "\x1b[0;36m"},
+    {"*^", "\x1b[0;31m"},           {"*|", "\x1b[0;35m"},          {"*{", "\x1b[0;33m"},
+    {"*}", "\x1b[0;37m"},           {"~", "\x1b[0;1;34m"},         {"`", "\x1b[0;1;32m"},
+    {"//", "\x1b[0;1;36m"},         {"^", "\x1b[0;1;31m"},         {"|", "\x1b[0;1;35m"},
+    {"{", "\x1b[0;1;33m"},          {"}", "\x1b[0;1;37m"},         {"\\\\", "\x1b[0;30;47m"},
 }};
 
 // How long one idle poll may sleep: -1 until the next second of the clock
@@ -183,7 +161,7 @@ void DOORGETS(Cp437& buffer) {
             key = GETKEY();
         }
         if (key == kKeyStatus) {
-            COLORPUT(ESC "[0;1;37m");
+            COLORPUT("\x1b[0;1;37m");
             continue;
         }
         if (key == kKeyEnter) break;
@@ -227,8 +205,7 @@ int32_t SECSNOW() {
     }
     int32_t secs = now.hour * 3600 + now.minute * 60 + now.second;
     // A call past midnight goes on counting from the day it began.
-    if (now.year != first_date.year || now.month != first_date.month || now.day != first_date.day)
-        secs += 86400;
+    if (now.year != first_date.year || now.month != first_date.month || now.day != first_date.day) secs += 86400;
     return secs;
 }
 
@@ -264,7 +241,7 @@ void CLEARSCR() {
     } else if (Door.GraphMode == 0) {
         platform::COMPUTS("\f");
     } else if (Door.GraphMode == 1) {
-        platform::COMPUTS(ESC "[0;0m" ESC "[2J");
+        platform::COMPUTS("\x1b[0;0m\x1b[2J");
     }
 }
 
@@ -276,7 +253,7 @@ void PAUSEKEY() {
         DOORGETS(answer);
         return;
     }
-    DOORPUTS("}" ESC "[25C*//Press *}[ //ANY KEY *}] *//To Continue }", 0, 0);
+    DOORPUTS("}\x1b[25C*//Press *}[ //ANY KEY *}] *//To Continue }", 0, 0);
     platform::COMPURGE();
     Door.LastActive = SECSNOW();
     const std::string_view words = "ANY KEY";
@@ -290,13 +267,13 @@ void PAUSEKEY() {
             if (pos < 2) step = 1;
             unsigned char lit = static_cast<unsigned char>(words[static_cast<size_t>(pos - 1)]);
             if (lit >= 'A' && lit <= 'Z') lit = static_cast<unsigned char>(lit + 32);
-            Cp437 frame = ESC "[22D//";
+            Cp437 frame = "\x1b[22D//";
             frame += words.substr(0, static_cast<size_t>(pos - 1));
             frame += "*//";
             frame += static_cast<char>(lit);
             frame += "//";
             frame += words.substr(static_cast<size_t>(pos));
-            frame += ESC "[15C";
+            frame += "\x1b[15C";
             DOORPUTS(frame, 0, 0);
             platform::TICKWAIT(3);
             ++frames;
@@ -307,7 +284,7 @@ void PAUSEKEY() {
         idle_limit_ms = -1;
     }
     BACKSPC(57);
-    COLORPUT(ESC "[0;1;37m");
+    COLORPUT("\x1b[0;1;37m");
 }
 
 void COLORSEL() {
@@ -344,9 +321,9 @@ void TIMECHK() {
     int32_t rounded = round_half_even(left);
     Door.TimeLeft = static_cast<int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
     if (Door.TimeLeft <= 0) {
-        COLORPUT(ESC "[0;1;31m");
+        COLORPUT("\x1b[0;1;31m");
         GAPPUTS(Door.ExpireText);
-        COLORPUT(ESC "[0;1;33m");
+        COLORPUT("\x1b[0;1;33m");
         LEAVE(0);
     }
     if (Door.TimeLeft <= 5 && Door.WarnState == 1) {
@@ -368,7 +345,7 @@ int16_t SYSOPKEY(int16_t scan) {
             dos_shell();
             return kKeyEnter;
         case 66:  // F8: the caller goes back to the BBS
-            COLORPUT(ESC "[0;1;31m");
+            COLORPUT("\x1b[0;1;31m");
             DOORPUTS(Door.CrLf + Door.CrLf + "Returning You To The BBS", 1, 1);
             WAITSECS(2);
             LEAVE(0);

@@ -12,10 +12,8 @@ template <typename Int>
 Int clamp_round(double value) {
     if (std::isnan(value)) return 0;
     double r = std::nearbyint(value);  // the default rounding: halves to even
-    if (r <= static_cast<double>(std::numeric_limits<Int>::min()))
-        return std::numeric_limits<Int>::min();
-    if (r >= static_cast<double>(std::numeric_limits<Int>::max()))
-        return std::numeric_limits<Int>::max();
+    if (r <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+    if (r >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
     return static_cast<Int>(r);
 }
 
@@ -61,8 +59,7 @@ double text_value(std::string_view text) {
     auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range) {
         bool negative = !number.empty() && number[0] == '-';
-        bool tiny = number.find_first_of("eE") != std::string_view::npos &&
-                    number.find("e-") != std::string_view::npos;
+        bool tiny = number.find_first_of("eE") != std::string_view::npos && number.find("e-") != std::string_view::npos;
         if (tiny) return 0;
         return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     }
@@ -80,10 +77,10 @@ int32_t hex_number(std::string_view text) {
     int64_t value = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        int d = is_digit(c) ? c - '0'
+        int d = is_digit(c)              ? c - '0'
                 : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                 : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                : -1;
+                                         : -1;
         if (d < 0) break;
         value = value * 16 + d;
         if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

@@ -3,8 +3,8 @@
 
 namespace door {
 
-void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacement,
-              int16_t& found, int16_t& emptypattern) {
+void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacement, int16_t& found,
+              int16_t& emptypattern) {
     found = 0;
     if (pattern.empty()) {
         emptypattern = -1;

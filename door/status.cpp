@@ -69,20 +69,18 @@ void STATUS(int16_t page) {
     switch (page) {
         case 0:
         case 1: {
-            Cp437 speed = Door.LocalMode == 1 ? Cp437("the Keyboard.")
-                                              : num_bare(Door.ConnectBps) + " baud.";
+            Cp437 speed = Door.LocalMode == 1 ? Cp437("the Keyboard.") : num_bare(Door.ConnectBps) + " baud.";
             if (Door.LocalMode != 1 && !Door.RipActive.empty()) speed += " [RIP]";
-            write_field(24, " Node" + num_text(Door.NodeNum) + "  \xFE " + Door.ProgTitle + " \xFE  " +
-                                name + " on " + Door.EntryTime + " at " + speed);
+            write_field(24, " Node" + num_text(Door.NodeNum) + "  \xFE " + Door.ProgTitle + " \xFE  " + name + " on " +
+                                Door.EntryTime + " at " + speed);
             platform::scr_cursor(false);
             TIMECHK();
             write_minutes_left();
             write_field(25, Cp437(Door.FossilMode != 0 ? "F" : " ") + "Port" + num_text(Door.ComPort) +
                                 "  ON:" + num_text(Door.TimesOn) + "  SL:" + num_text(Door.SecLevel) +
                                 "  UL:" + num_text(Door.Uploads) + "  DL:" + num_text(Door.Downloads) +
-                                "  [End]=Keys  RAM=" +
-                                num_bare(static_cast<int32_t>(platform::free_memory() / 1000)) + "k " +
-                                Door.TaskTags);
+                                "  [End]=Keys  RAM=" + num_bare(static_cast<int32_t>(platform::free_memory() / 1000)) +
+                                "k " + Door.TaskTags);
             Door.StatusPage = 1;
             break;
         }
@@ -93,8 +91,8 @@ void STATUS(int16_t page) {
             break;
         case 4: {
             Cp437 stars(Door.UserPassword.size(), '*');
-            write_field(24, " From: " + padded(Door.UserCity, 29) + "  Home: " + Door.HomePhone +
-                                " Data: " + Door.DataPhone);
+            write_field(
+                24, " From: " + padded(Door.UserCity, 29) + "  Home: " + Door.HomePhone + " Data: " + Door.DataPhone);
             write_field(25, " Pwrd: " + padded(stars, 21) + "  Subscription: " + Door.SubDate +
                                 "  Page Length:" + num_text(Door.PageLength));
             Door.StatusPage = 0;

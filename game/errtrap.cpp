@@ -19,8 +19,6 @@ namespace game {
 
 namespace {
 
-#define ESC "\x1b"
-
 constexpr const char* kRunTime = "Kestrel run-time";
 constexpr int kFieldWidth = 30;
 constexpr int kCountdown = 10;
@@ -62,26 +60,26 @@ Cp437 error_box(int16_t number) {
     Cp437 name = centred(door::Door.CurRoutine);
     Cp437 what = text != nullptr ? centred(text) : Cp437(kFieldWidth, ' ');
 
-    const Cp437 left = ESC "[0;1m" ESC "[20C" ESC "[0;30;41m";
-    const Cp437 inside = "\xB3 " ESC "[0;30;47m";
-    const Cp437 right = ESC "[0;30;41m \xB3" ESC "[40m";
+    const Cp437 left = "\x1b[0;1m\x1b[20C\x1b[0;30;41m";
+    const Cp437 inside = "\xB3 \x1b[0;30;47m";
+    const Cp437 right = "\x1b[0;30;41m \xB3\x1b[40m";
     const Cp437 rule(36, '\xC4');
     const Cp437 blank_line = left + inside + Cp437(34, ' ') + right;
     Cp437 lines[10] = {
-        left + "\xDA" + rule + "\xBF" ESC "[40m",
+        left + "\xDA" + rule + "\xBF\x1b[40m",
         blank_line,
         left + inside + "  Program Error" + Cp437(19, ' ') + right,
-        left + inside + "  " ESC "[0;1;30;47m" + Cp437(13, '\xDF') + ESC "[0;30;47m" + Cp437(19, ' ') + right,
+        left + inside + "  \x1b[0;1;30;47m" + Cp437(13, '\xDF') + "\x1b[0;30;47m" + Cp437(19, ' ') + right,
         left + inside + "  An Error Has Occured In Module  " + right,
         left + inside + "  " + name + "  " + right,
         blank_line,
-        left + "\xB3 " ESC "[0;1;30;47m  " ESC "[0;1;31m" + what +
-            ESC "[0;1;30;47m  " ESC "[0;1;30;41m " ESC "[0;30;41m\xB3" ESC "[40m",
+        left + "\xB3 \x1b[0;1;30;47m  \x1b[0;1;31m" + what +
+            "\x1b[0;1;30;47m  \x1b[0;1;30;41m \x1b[0;30;41m\xB3\x1b[40m",
         blank_line,
-        left + "\xC0" + rule + "\xD9" ESC "[1;0m",
+        left + "\xC0" + rule + "\xD9\x1b[1;0m",
     };
     const Cp437& crlf = door::Door.CrLf;
-    Cp437 box = ESC "[1;1H" ESC "[40m";
+    Cp437 box = "\x1b[1;1H\x1b[40m";
     for (int i = 0; i < 5; ++i) box += crlf;
     for (const Cp437& line : lines) box += crlf + line;
     return box;

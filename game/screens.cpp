@@ -14,8 +14,6 @@ namespace game {
 
 namespace {
 
-#define ESC "\x1b"
-
 Cp437 repeat(char c, size_t n) { return Cp437(n, c); }
 Cp437 blanks(size_t n) { return Cp437(n, ' '); }
 
@@ -74,12 +72,12 @@ struct Ink {
 
 constexpr std::array<Ink, 7> kInks{{
     {"", false},
-    {ESC "[0;33m", false},
-    {ESC "[31m", false},
-    {ESC "[1;30m", true},
-    {ESC "[34m", false},
-    {ESC "[1;31m", true},
-    {ESC "[1;35m", true},
+    {"\x1b[0;33m", false},
+    {"\x1b[31m", false},
+    {"\x1b[1;30m", true},
+    {"\x1b[34m", false},
+    {"\x1b[1;31m", true},
+    {"\x1b[1;35m", true},
 }};
 
 struct Cell {
@@ -129,7 +127,7 @@ using PictureRow = std::array<Cell, kPictureCols + 1>;
 // One row of the picture as it is sent: the cursor put at its start, blank
 // stretches skipped, a colour only where it changes.
 Cp437 encode_row(int row, const PictureRow& cells, Paint& paint, bool& bright) {
-    Cp437 out = ESC "[" + door::num_bare(row) + "H";
+    Cp437 out = "\x1b[" + door::num_bare(row) + "H";
     int last = 0;
     for (int c = 1; c <= kPictureCols; ++c)
         if (cells[c].paint != kNoPaint) last = c;
@@ -137,15 +135,15 @@ Cp437 encode_row(int row, const PictureRow& cells, Paint& paint, bool& bright) {
         if (cells[c].paint == kNoPaint || cells[c].glyph == ' ') {
             int n = 0;
             while (c + n <= last && (cells[c + n].paint == kNoPaint || cells[c + n].glyph == ' ')) ++n;
-            out += n <= kTypedBlanksMax ? blanks(static_cast<size_t>(n)) : ESC "[" + door::num_bare(n) + "C";
+            out += n <= kTypedBlanksMax ? blanks(static_cast<size_t>(n)) : "\x1b[" + door::num_bare(n) + "C";
             c += n;
             continue;
         }
         if (cells[c].paint != paint) {
             const Ink& ink = kInks[cells[c].paint];
             // A plain colour after a bright one needs the reset in front.
-            if (bright && !ink.bright && !ink.code.starts_with(ESC "[0;"))
-                out += ESC "[0;" + Cp437(ink.code.substr(2));
+            if (bright && !ink.bright && !ink.code.starts_with("\x1b[0;"))
+                out += "\x1b[0;" + Cp437(ink.code.substr(2));
             else
                 out += ink.code;
             paint = cells[c].paint;
@@ -161,42 +159,42 @@ Cp437 encode_row(int row, const PictureRow& cells, Paint& paint, bool& bright) {
 
 // clang-format off
 Cp437 magazine_cover() {
-    const Cp437 left = ESC "[44m" ESC "[25C" ESC "[47m" "\xB3";
-    const Cp437 right = "\xB3" ESC "[44m" "  " ESC "[40m";
+    const Cp437 left = "\x1b[44m\x1b[25C\x1b[47m\xB3";
+    const Cp437 right = "\xB3\x1b[44m  \x1b[40m";
     const Cp437 plain_row = left + blanks(26) + right;
     return joined({
-        ESC "[40m",
-        ESC "[39m" ESC "[40m",
-        ESC "[39m" ESC "[25C" ESC "[0;1;30;47m" "\xDA" + repeat('\xC4', 26) + "\xBF" ESC "[40m",
-        ESC "[47m" ESC "[25C" "\xB3" " " ESC "[43m" " " ESC "[37m" "Smut Magazine " ESC "[47m" + blanks(10) +
-            ESC "[30m" + right,
+        "\x1b[40m",
+        "\x1b[39m\x1b[40m",
+        "\x1b[39m\x1b[25C\x1b[0;1;30;47m\xDA" + repeat('\xC4', 26) + "\xBF\x1b[40m",
+        "\x1b[47m\x1b[25C\xB3 \x1b[43m \x1b[37mSmut Magazine \x1b[47m" + blanks(10) +
+            "\x1b[30m" + right,
         plain_row,
-        left + "   " ESC "[0;31;47m" "* Swimsuit Edition *   " ESC "[1;30m" + right,
+        left + "   \x1b[0;31;47m* Swimsuit Edition *   \x1b[1;30m" + right,
         plain_row,
-        left + " " ESC "[0;34;47m" "Suzy Smut sez:" + blanks(11) + ESC "[1;30m" + right,
-        left + " " ESC "[0;30;47m" "Hiya Hot Stuff, Just" + blanks(5) + ESC "[1m" + right,
-        left + " " ESC "[0;30;47m" "want to tell ya not" + blanks(6) + ESC "[1m" + right,
-        left + " " ESC "[0;30;47m" "all exits are obvious!   " ESC "[1m" + right,
-        ESC "[44m" ESC "[25C" ESC "[47m" "\xC0" + repeat('\xC4', 26) + "\xD9" ESC "[44m" "  " ESC "[40m",
-        ESC "[44m" ESC "[27C" + blanks(28) + ESC "[40m",
-        ESC "[44m" ESC "[0m",
+        left + " \x1b[0;34;47mSuzy Smut sez:" + blanks(11) + "\x1b[1;30m" + right,
+        left + " \x1b[0;30;47mHiya Hot Stuff, Just" + blanks(5) + "\x1b[1m" + right,
+        left + " \x1b[0;30;47mwant to tell ya not" + blanks(6) + "\x1b[1m" + right,
+        left + " \x1b[0;30;47mall exits are obvious!   \x1b[1m" + right,
+        "\x1b[44m\x1b[25C\x1b[47m\xC0" + repeat('\xC4', 26) + "\xD9\x1b[44m  \x1b[40m",
+        "\x1b[44m\x1b[27C" + blanks(28) + "\x1b[40m",
+        "\x1b[44m\x1b[0m",
     });
 }
 
 Cp437 closing_sign() {
-    const Cp437 left = ESC "[17C" ESC "[45m" " " ESC "[1;33m";
-    const Cp437 right = " " ESC "[0m" + repeat('\xB0', 2);
+    const Cp437 left = "\x1b[17C\x1b[45m \x1b[1;33m";
+    const Cp437 right = " \x1b[0m" + repeat('\xB0', 2);
     return joined({
-        ESC "[40m",
-        ESC "[39m" ESC "[40m",
-        ESC "[39m" ESC "[17C" ESC "[45m" " " ESC "[0;1;33;45m" "\xD6" + repeat('\xC4', 40) + "\xB7" " " ESC "[40m",
-        ESC "[45m" ESC "[17C" " " "\xBA" + blanks(40) + "\xBA" + right,
-        left + "\xBA" "  " ESC "[36m" "The Plumhall Will Close At Midnight!  " ESC "[33m" "\xBA" + right,
+        "\x1b[40m",
+        "\x1b[39m\x1b[40m",
+        "\x1b[39m\x1b[17C\x1b[45m \x1b[0;1;33;45m\xD6" + repeat('\xC4', 40) + "\xB7 \x1b[40m",
+        "\x1b[45m\x1b[17C \xBA" + blanks(40) + "\xBA" + right,
+        left + "\xBA  \x1b[36mThe Plumhall Will Close At Midnight!  \x1b[33m\xBA" + right,
         left + "\xBA" + blanks(40) + "\xBA" + right,
-        left + "\xBA" + blanks(21) + ESC "[36m" "-Vevode Voru" + blanks(7) + ESC "[33m" "\xBA" + right,
+        left + "\xBA" + blanks(21) + "\x1b[36m-Vevode Voru" + blanks(7) + "\x1b[33m\xBA" + right,
         left + "\xD3" + repeat('\xC4', 40) + "\xBD" + right,
-        ESC "[20C" + repeat('\xB0', 43),
-        ESC "[0m",
+        "\x1b[20C" + repeat('\xB0', 43),
+        "\x1b[0m",
     });
 }
 
@@ -215,10 +213,10 @@ Cp437 welcome_picture() {
     // Whole rows go into pieces of at most 222 characters; the cursor is
     // saved at the end of one and restored at the start of the next, so the
     // line breaks between them leave it where it was.
-    const std::string_view first = ESC "[40m" ESC "[2J";
-    const std::string_view save = ESC "[s";
-    const std::string_view restore = ESC "[u";
-    const std::string_view last = ESC "[0m";
+    const std::string_view first = "\x1b[40m\x1b[2J";
+    const std::string_view save = "\x1b[s";
+    const std::string_view restore = "\x1b[u";
+    const std::string_view last = "\x1b[0m";
     std::vector<Cp437> pieces;
     Cp437 piece(first);
     Paint paint = kNoPaint;

@@ -62,8 +62,7 @@ std::string find_file(std::string_view configured) {
     std::string found = path;
     while (dirent* e = ::readdir(d)) {
         if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                    e->d_name;
+            found = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + e->d_name;
             break;
         }
     }

@@ -146,8 +146,7 @@ bool carrier_lost() {
         return line.lost;
     }
     pollfd p{line.in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
-        mark_lost();
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) mark_lost();
     return line.lost;
 }
 
@@ -183,8 +182,8 @@ void com_signal_restore() {
 
 void com_select(std::string_view device) { selected = device; }
 
-bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits,
-             int32_t speed, int16_t flow, int16_t fossil) {
+bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits, int32_t speed,
+             int16_t flow, int16_t fossil) {
     (void)data_bits, (void)parity, (void)stop_bits;  // always 8N1
     COMCLOSE();
     line = Line{};

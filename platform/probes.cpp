@@ -85,9 +85,7 @@ void WINVER(int16_t& major, int16_t& minor) {
         case 0x80: return;
         case 0x01:
         case 0xFF: major = 2; return;  // Windows/386 2.x
-        default:
-            major = low(r.ax);
-            minor = high(r.ax);
+        default: major = low(r.ax); minor = high(r.ax);
     }
 }
 
@@ -100,9 +98,7 @@ void CLRTOP() { scr_clear_rows(1, 23, 0x07); }
 
 void CLRALL() { scr_clear_rows(1, kScreenRows, 0x07); }
 
-uint32_t bios_ticks() {
-    return static_cast<uint32_t>(static_cast<double>(monotonic_ms()) * kTicksPerSecond / 1000.0);
-}
+uint32_t bios_ticks() { return static_cast<uint32_t>(static_cast<double>(monotonic_ms()) * kTicksPerSecond / 1000.0); }
 
 void TICKWAIT(int16_t ticks) {
     if (ticks <= 0) return;

@@ -88,8 +88,6 @@ const char* error_text(int16_t number) {
     return nullptr;
 }
 
-void throw_errno(int err, const std::string& what) {
-    throw RunError(error_number_from_errno(err), what);
-}
+void throw_errno(int err, const std::string& what) { throw RunError(error_number_from_errno(err), what); }
 
 }  // namespace platform

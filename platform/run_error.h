@@ -37,8 +37,7 @@ enum ErrorNumber : int16_t {
 // entry, which runs the error trap.
 class RunError : public std::runtime_error {
 public:
-    RunError(int16_t number, const std::string& what)
-        : std::runtime_error(what), number_(number) {}
+    RunError(int16_t number, const std::string& what) : std::runtime_error(what), number_(number) {}
     int16_t number() const { return number_; }
 
 private:

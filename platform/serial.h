@@ -13,8 +13,8 @@ namespace platform {
 // Opens the line. Flow control: 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both.
 // Speed 0 leaves the line as the BBS left it. Returns false when the line
 // cannot be opened; why is then in COMERROR.
-bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity,
-             int16_t stop_bits, int32_t speed, int16_t flow, int16_t fossil);
+bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits, int32_t speed,
+             int16_t flow, int16_t fossil);
 void COMCLOSE();
 void COMPURGE();
 int16_t COMREADY();

@@ -29,7 +29,10 @@ TEST(Dochat, BannerNamesTheSysopAndTheCallerEndsIt) {
 
 TEST(Dochat, EscInsideABurstDoesNotEndIt) {
     chat_call();
-    fake::caller_type("a\x1b" "b", 100);
+    fake::caller_type(
+        "a\x1b"
+        "b",
+        100);
     fake::local_type("\x18", 2000);  // the sysop's Ctrl-X
     DOCHAT();
     EXPECT_NE(fake::sent().find("ab"), std::string::npos);

@@ -5,8 +5,6 @@
 
 using namespace door;
 
-#define ESC "\x1b"
-
 namespace {
 
 void at(int row, int col) { platform::scr_locate(row, col); }
@@ -19,11 +17,11 @@ TEST(Gapputs, MovesTheCursorWithinTheWindow) {
         std::string_view text;
         int to_row, to_col;
     } cases[] = {
-        {5, 5, ESC "[25;1H", 23, 1},  {5, 5, ESC "[H", 1, 1},      {1, 1, ESC "[5;99H", 5, 80},
-        {2, 4, ESC "[3A", 1, 4},      {5, 4, ESC "[A", 4, 4},      {5, 4, ESC "[0A", 4, 4},
-        {20, 4, ESC "[9B", 23, 4},    {3, 78, ESC "[5C", 3, 80},   {3, 4, ESC "[9D", 3, 1},
-        {3, 4, ESC "[2.6C", 3, 7},    {3, 4, ESC "[0;0f", 3, 8},   {3, 4, ESC "[7;9F", 7, 9},
-        {3, 4, ESC "[-4;-2H", 1, 1},  {3, 4, ESC "[5h" ESC "[7l", 3, 4},
+        {5, 5, "\x1b[25;1H", 23, 1}, {5, 5, "\x1b[H", 1, 1},         {1, 1, "\x1b[5;99H", 5, 80},
+        {2, 4, "\x1b[3A", 1, 4},     {5, 4, "\x1b[A", 4, 4},         {5, 4, "\x1b[0A", 4, 4},
+        {20, 4, "\x1b[9B", 23, 4},   {3, 78, "\x1b[5C", 3, 80},      {3, 4, "\x1b[9D", 3, 1},
+        {3, 4, "\x1b[2.6C", 3, 7},   {3, 4, "\x1b[0;0f", 3, 8},      {3, 4, "\x1b[7;9F", 7, 9},
+        {3, 4, "\x1b[-4;-2H", 1, 1}, {3, 4, "\x1b[5h\x1b[7l", 3, 4},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.substr(1)));
@@ -41,9 +39,10 @@ TEST(Gapputs, SetsColours) {
         int16_t graph;
         int16_t fg, bg;
     } cases[] = {
-        {ESC "[0;1;33m", 1, 14, 0},     {ESC "[0;1;33m", 0, 15, 0},   {ESC "[1;5;31;44m", 1, 28, 1},
-        {ESC "[0;7m", 1, 0, 7},         {ESC "[1;34;2m", 1, 1, 0},    {ESC "[0;5;8m", 1, 0, 0},
-        {ESC "[0;1;31m" ESC "[32m", 1, 10, 0}, {ESC "[;1m", 1, 15, 0},
+        {"\x1b[0;1;33m", 1, 14, 0},         {"\x1b[0;1;33m", 0, 15, 0},
+        {"\x1b[1;5;31;44m", 1, 28, 1},      {"\x1b[0;7m", 1, 0, 7},
+        {"\x1b[1;34;2m", 1, 1, 0},          {"\x1b[0;5;8m", 1, 0, 0},
+        {"\x1b[0;1;31m\x1b[32m", 1, 10, 0}, {"\x1b[;1m", 1, 15, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.substr(1)));
@@ -58,22 +57,22 @@ TEST(Gapputs, SetsColours) {
     // ESC [m changes nothing and re-applies the colour.
     fake::fresh_door();
     Door.GraphMode = 1;
-    GAPPUTS(ESC "[0;1;36m" ESC "[m" "x");
+    GAPPUTS("\x1b[0;1;36m\x1b[mx");
     EXPECT_EQ(fake::attr_at(1, 1), 0x0B);
 }
 
 TEST(Gapputs, ShowsWhatItDoesNotUnderstandAsText) {
     fake::fresh_door();
-    GAPPUTS(ESC "[6n");
+    GAPPUTS("\x1b[6n");
     EXPECT_EQ(fake::row(1), "[6");
 
     fake::fresh_door();
-    GAPPUTS(ESC "[" + std::string(45, '7'));
+    GAPPUTS("\x1b[" + std::string(45, '7'));
     // "[" and 40 digits are held; the 41st digit shows them and is dropped.
     EXPECT_EQ(fake::row(1), "[" + std::string(40, '7') + "7777");
 
     fake::fresh_door();
-    GAPPUTS(ESC "[12 x");  // a blank breaks the sequence and is dropped
+    GAPPUTS("\x1b[12 x");  // a blank breaks the sequence and is dropped
     EXPECT_EQ(fake::row(1), "[12x");
 
     fake::fresh_door();
@@ -84,7 +83,7 @@ TEST(Gapputs, ShowsWhatItDoesNotUnderstandAsText) {
 TEST(Gapputs, SequenceSplitOverTwoTexts) {
     fake::fresh_door();
     Door.GraphMode = 1;
-    GAPPUTS(ESC "[0;1");
+    GAPPUTS("\x1b[0;1");
     GAPPUTS(";32mA");
     EXPECT_EQ(fake::row(1), "A");
     EXPECT_EQ(fake::attr_at(1, 1), 0x0A);
@@ -93,9 +92,9 @@ TEST(Gapputs, SequenceSplitOverTwoTexts) {
 TEST(Gapputs, SavesAndRestoresThePosition) {
     fake::fresh_door();
     at(4, 9);
-    GAPPUTS(ESC "[u");
+    GAPPUTS("\x1b[u");
     EXPECT_EQ(platform::screen().row, 4);
-    GAPPUTS(ESC "[s" ESC "[1;1Habc" ESC "[u");
+    GAPPUTS("\x1b[s\x1b[1;1Habc\x1b[u");
     EXPECT_EQ(platform::screen().row, 4);
     EXPECT_EQ(platform::screen().col, 9);
 }
@@ -103,13 +102,13 @@ TEST(Gapputs, SavesAndRestoresThePosition) {
 TEST(Gapputs, ClearsAndErases) {
     fake::fresh_door(true);
     Door.GraphMode = 1;
-    GAPPUTS("old text" ESC "[1J");
+    GAPPUTS("old text\x1b[1J");
     EXPECT_EQ(fake::row(1), "");
     // The caller gets the door's clear first, then the text itself.
-    EXPECT_EQ(fake::sent(), ESC "[0;0m" ESC "[2J" "old text" ESC "[1J");
+    EXPECT_EQ(fake::sent(), "\x1b[0;0m\x1b[2Jold text\x1b[1J");
 
     fake::fresh_door();
-    GAPPUTS("abcdef" ESC "[3D" ESC "[K" "X");
+    GAPPUTS("abcdef\x1b[3D\x1b[KX");
     EXPECT_EQ(fake::row(1), "abcX");
 }
 

@@ -12,8 +12,6 @@
 
 using namespace door;
 
-#define ESC "\x1b"
-
 namespace {
 
 std::string temp_dir() {
@@ -24,18 +22,36 @@ std::string temp_dir() {
     return dir;
 }
 
-void write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A DOOR.SYS as a BBS writes it, with some lines changed.
 std::string door_sys(std::vector<std::pair<int, std::string>> changes = {}) {
-    std::vector<std::string> lines = {
-        "COM2:", "38400", "8", "1", "N", "Y", "N", "N", "Y", "PAT CALLER", "Springfield", "555-1212",
-        "555-3434", "SECRET", "100", "42", "01/01/96", "3600", "45", "GR", "24", "N", "1,2", "1",
-        "12/31/99", "7", "Z", "3", "4", "0", "9999", "01/01/70", "C:\\BBS", "C:\\BBS\\GEN", "Joe Sysop",
-        "Pat", "00:00", "Y", "N", "Y", "7", "0", "01/01/96", "10:30", "09:00", "9999", "0", "0", "0",
-        "None", "0", "0"};
+    std::vector<std::string> lines = {"COM2:",       "38400",
+                                      "8",           "1",
+                                      "N",           "Y",
+                                      "N",           "N",
+                                      "Y",           "PAT CALLER",
+                                      "Springfield", "555-1212",
+                                      "555-3434",    "SECRET",
+                                      "100",         "42",
+                                      "01/01/96",    "3600",
+                                      "45",          "GR",
+                                      "24",          "N",
+                                      "1,2",         "1",
+                                      "12/31/99",    "7",
+                                      "Z",           "3",
+                                      "4",           "0",
+                                      "9999",        "01/01/70",
+                                      "C:\\BBS",     "C:\\BBS\\GEN",
+                                      "Joe Sysop",   "Pat",
+                                      "00:00",       "Y",
+                                      "N",           "Y",
+                                      "7",           "0",
+                                      "01/01/96",    "10:30",
+                                      "09:00",       "9999",
+                                      "0",           "0",
+                                      "0",           "None",
+                                      "0",           "0"};
     for (auto& [line, text] : changes) lines[static_cast<size_t>(line - 1)] = text;
     std::string out;
     for (auto& l : lines) out += l + "\r\n";
@@ -49,7 +65,7 @@ struct Started {
 
 // Starts the door with a configuration and a drop file in a new directory.
 Started start(const std::string& ini_extra, const std::string& drop, const std::string& words = "",
-          const std::string& drop_name = "DOOR.SYS", bool remote_line = true) {
+              const std::string& drop_name = "DOOR.SYS", bool remote_line = true) {
     fake::fresh_door();
     Door = {};
     Started run;
@@ -91,7 +107,7 @@ TEST(Initdoor, RemoteCallerGetsTheLine) {
     EXPECT_EQ(Door.StartSecs, 36000);
     // The status bar and the BBS's default colour (7: light grey).
     EXPECT_NE(fake::row(24).find("Pat Caller on 10:00 at 38400 baud."), std::string::npos);
-    EXPECT_EQ(fake::sent(), ESC "[0;37m");
+    EXPECT_EQ(fake::sent(), "\x1b[0;37m");
 }
 
 TEST(Initdoor, LocalRuns) {
@@ -191,7 +207,8 @@ TEST(Initdoor, DefaultColour) {
         std::string colour;
         std::string sent;
         int16_t text_color;
-    } cases[] = {{"4", ESC "[0;31m", 4}, {"14", ESC "[0;1;33m", 14}, {"0", ESC "[0;1;37m", 15}, {"99", ESC "[0;1;37m", 15}};
+    } cases[] = {
+        {"4", "\x1b[0;31m", 4}, {"14", "\x1b[0;1;33m", 14}, {"0", "\x1b[0;1;37m", 15}, {"99", "\x1b[0;1;37m", 15}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.colour);
         start("", door_sys({{41, c.colour}}));
@@ -206,8 +223,9 @@ TEST(Initdoor, CarrierAlreadyGone) {
     fake::drop_carrier(0);
     Started run;
     run.dir = temp_dir();
-    write(run.dir + "/KESTREL.INI", "BBS NAME=B\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
-                                        "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
+    write(run.dir + "/KESTREL.INI",
+          "BBS NAME=B\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
+              "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
     write(run.dir + "/DOOR.SYS", door_sys());
     fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
     EXPECT_THROW(INITDOOR(), fake::ProgramExit);
@@ -234,8 +252,9 @@ TEST(Initdoor, StartupScreenAndMultitaskers) {
     windows[{0x2F, 0x1600}] = r;
     Started run;
     run.dir = temp_dir();
-    write(run.dir + "/KESTREL.INI", "BBS NAME=Test Board\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" +
-                                        run.dir + "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
+    write(run.dir + "/KESTREL.INI",
+          "BBS NAME=Test Board\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
+              "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
     write(run.dir + "/DOOR.SYS", door_sys());
     fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
     fake::set_command_line("status");
@@ -253,5 +272,5 @@ TEST(Initdoor, StartupScreenAndMultitaskers) {
     EXPECT_NE(screen.find("Port IRQ 3, Port base address 02F8"), std::string::npos);
     EXPECT_NE(screen.find("This program is running under Windows 3.10"), std::string::npos);
     EXPECT_NE(screen.find("Press [ENTER] To Continue  : junk"), std::string::npos);
-    EXPECT_EQ(fake::sent(), ESC "[0;37m");  // none of it reaches the caller
+    EXPECT_EQ(fake::sent(), "\x1b[0;37m");  // none of it reaches the caller
 }

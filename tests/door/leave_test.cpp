@@ -5,8 +5,6 @@
 
 using namespace door;
 
-#define ESC "\x1b"
-
 namespace {
 
 int leave() {
@@ -33,10 +31,11 @@ TEST(Leave, ColourCallerGetsTheBox) {
     EXPECT_EQ(leave(), 0);
     const std::string& sent = fake::sent();
     // The clear inside the box reaches the caller twice: the door's own first.
-    EXPECT_EQ(sent.substr(0, 26), ESC "[0;0m" ESC "[2J" ESC "[40m" ESC "[2J" ESC "[40m\r\n");
-    EXPECT_NE(sent.find(std::string(20, ' ') + "The Plumhall" + std::string(19, ' ') + ESC "[0;1;44m"), std::string::npos);
+    EXPECT_EQ(sent.substr(0, 26), "\x1b[0;0m\x1b[2J\x1b[40m\x1b[2J\x1b[40m\r\n");
+    EXPECT_NE(sent.find(std::string(20, ' ') + "The Plumhall" + std::string(19, ' ') + "\x1b[0;1;44m"),
+              std::string::npos);
     EXPECT_NE(sent.find("Released 05-05-1996,  thanks for playing!"), std::string::npos);
-    EXPECT_NE(sent.find(ESC "[9C" + std::string(62, '\xDF') + ESC "[0m"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[9C" + std::string(62, '\xDF') + "\x1b[0m"), std::string::npos);
     EXPECT_GE(fake::now_ms() - start, 1900);  // two seconds to read it
     EXPECT_FALSE(fake::line_open());
     // The status bar rows are blanked and the screen scrolled once.

@@ -26,11 +26,13 @@ TEST(Doorgets, EditsALine) {
         {"y\r", " ", "Y"},
         {"\r", " ", ""},
         {"get key\r", "          ", "GET KEY"},
-        {"abcdef\r", "   ", "ABC"},                 // a full line ignores more keys
+        {"abcdef\r", "   ", "ABC"},  // a full line ignores more keys
         {"ab\bc\r", "   ", "AC"},
         {"\b\ba\r", "  ", "A"},
-        {"\x7f" "a" ESC "\x01~\r", "     ", "A~"},  // DEL, ESC, controls are ignored
-        {"x\r", "ZZZ", "XZZ"},                     // untyped places keep what was there
+        {"\x7f"
+         "a" ESC "\x01~\r",
+         "     ", "A~"},        // DEL, ESC, controls are ignored
+        {"x\r", "ZZZ", "XZZ"},  // untyped places keep what was there
         {std::string_view("a\0b\r", 4), "   ", "AB"},
     };
     for (auto& c : cases) {
@@ -57,7 +59,7 @@ TEST(Doorgets, EchoesToBothScreensAndErases) {
 
 TEST(Doorgets, CallersArrowKeyIsTypedAsText) {
     fake::fresh_door(true);
-    fake::caller_type(ESC "[A\r", 1);
+    fake::caller_type("\x1b[A\r", 1);
     EXPECT_EQ(gets("    "), "[A");
 }
 
@@ -74,7 +76,7 @@ TEST(Doorgets, StatusKeyRestoresTheInputColour) {
     fake::local_ext(79);  // End: the key help on the status bar
     fake::local_type("\r");
     gets(" ");
-    EXPECT_EQ(fake::sent(), ESC "[0;1;37m\r\n");
+    EXPECT_EQ(fake::sent(), "\x1b[0;1;37m\r\n");
 }
 
 TEST(Getkey, KeyValues) {
@@ -83,9 +85,8 @@ TEST(Getkey, KeyValues) {
         unsigned char key;
         int16_t value;
     } cases[] = {
-        {false, 'a', 'A'}, {false, 27, 27},  {false, 255, 0},   {true, 59, -1},  {true, 103, 359},
-        {true, 71, 71},    {true, 73, 73},   {true, 75, 75},    {true, 77, 77},  {true, 60, 60},
-        {true, 64, 64},    {true, 67, 67},
+        {false, 'a', 'A'}, {false, 27, 27}, {false, 255, 0}, {true, 59, -1}, {true, 103, 359}, {true, 71, 71},
+        {true, 73, 73},    {true, 75, 75},  {true, 77, 77},  {true, 60, 60}, {true, 64, 64},   {true, 67, 67},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.key);

@@ -5,8 +5,6 @@
 
 using namespace door;
 
-#define ESC "\x1b"
-
 namespace {
 
 // What a remote caller receives for one DOORPUTS.
@@ -25,20 +23,19 @@ TEST(Markup, TranslatesOrRemovesEveryCode) {
         std::string ansi;
         std::string plain;
     } cases[] = {
-        {"^[{1^]} ANSI Color",
-         ESC "[0;1;31m[" ESC "[0;1;33m1" ESC "[0;1;31m]" ESC "[0;1;37m ANSI Color", "[1] ANSI Color"},
+        {"^[{1^]} ANSI Color", "\x1b[0;1;31m[\x1b[0;1;33m1\x1b[0;1;31m]\x1b[0;1;37m ANSI Color", "[1] ANSI Color"},
         {"}Press ^[{ENTER^]} to Continue : ",
-         ESC "[0;1;37mPress " ESC "[0;1;31m[" ESC "[0;1;33mENTER" ESC "[0;1;31m]" ESC "[0;1;37m to Continue : ",
+         "\x1b[0;1;37mPress \x1b[0;1;31m[\x1b[0;1;33mENTER\x1b[0;1;31m]\x1b[0;1;37m to Continue : ",
          "Press [ENTER] to Continue : "},
-        {"%*~x", ESC "[0;34m" ESC "[5mx", "x"},
-        {"*//a//b", ESC "[0;36ma" ESC "[0;1;36mb", "ab"},
+        {"%*~x", "\x1b[0;34m\x1b[5mx", "x"},
+        {"*//a//b", "\x1b[0;36ma\x1b[0;1;36mb", "ab"},
         {"a/b", "a/b", "a/b"},
         {"50% off 3*4 ", "50% off 3*4 ", "50% off 3*4 "},
-        {"%\\\\", ESC "[0;30;47m" ESC "[5m\\", "\\"},
-        {"\\\\", ESC "[0;30;47m", ""},
-        {"a``b`c", "a\r\nb" ESC "[0;1;32mc", "a\r\nbc"},
-        {ESC "[2;5H" ESC "[0;1;32m", ESC "[2;5H" ESC "[0;1;32m", ESC "[2;5H" ESC "[0;1;32m"},
-        {"%}*}}", ESC "[0;1;37m" ESC "[5m" ESC "[0;37m" ESC "[0;1;37m", ""},
+        {"%\\\\", "\x1b[0;30;47m\x1b[5m\\", "\\"},
+        {"\\\\", "\x1b[0;30;47m", ""},
+        {"a``b`c", "a\r\nb\x1b[0;1;32mc", "a\r\nbc"},
+        {"\x1b[2;5H\x1b[0;1;32m", "\x1b[2;5H\x1b[0;1;32m", "\x1b[2;5H\x1b[0;1;32m"},
+        {"%}*}}", "\x1b[0;1;37m\x1b[5m\x1b[0;37m\x1b[0;1;37m", ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));
@@ -52,7 +49,7 @@ TEST(Markup, CentresAfterTheFirstBars) {
     EXPECT_EQ(sent_for("||", 0), std::string(39, ' '));
     EXPECT_EQ(sent_for("||" + std::string(80, 'x'), 0), std::string(80, 'x'));
     // A later pair is markup like any other: two magenta codes.
-    EXPECT_EQ(sent_for("||ab||", 1), std::string(37, ' ') + "ab" ESC "[0;1;35m" ESC "[0;1;35m");
+    EXPECT_EQ(sent_for("||ab||", 1), std::string(37, ' ') + "ab\x1b[0;1;35m\x1b[0;1;35m");
     // Mode 2 centres only; mode -1 touches nothing.
     EXPECT_EQ(sent_for("||a``~", 1, 2), std::string(37, ' ') + "a``~");
     EXPECT_EQ(sent_for("x||a``~", 1, -1), "x||a``~");
@@ -73,7 +70,7 @@ TEST(Markup, PlainTextWritesLocallyInTheTextColour) {
     fake::fresh_door(false);
     Door.GraphMode = 0;
     Door.TextColor = 0;
-    DOORPUTS(ESC "[0;1;31mred", 0, 0);
+    DOORPUTS("\x1b[0;1;31mred", 0, 0);
     EXPECT_EQ(Door.TextColor, 15);
     EXPECT_EQ(fake::row(1), "red");
     EXPECT_EQ(fake::attr_at(1, 1), 0x0F);  // not mirrored: TextColor on black
@@ -96,9 +93,9 @@ TEST(Colorput, OnlyForColourCallers) {
     EXPECT_EQ(sent_for("", 0), "");
     fake::fresh_door(true);
     Door.GraphMode = 0;
-    COLORPUT(ESC "[0;1;32m");
+    COLORPUT("\x1b[0;1;32m");
     EXPECT_EQ(fake::sent(), "");
     Door.GraphMode = 1;
-    COLORPUT(ESC "[0;1;32m");
-    EXPECT_EQ(fake::sent(), ESC "[0;1;32m");
+    COLORPUT("\x1b[0;1;32m");
+    EXPECT_EQ(fake::sent(), "\x1b[0;1;32m");
 }

@@ -5,8 +5,6 @@
 
 using namespace door;
 
-#define ESC "\x1b"
-
 TEST(Clearscr, SpeaksTheCallersTerminal) {
     struct {
         int16_t graph;
@@ -14,7 +12,7 @@ TEST(Clearscr, SpeaksTheCallersTerminal) {
         std::string sent;
     } cases[] = {
         {0, "", "\f"},
-        {1, "", ESC "[0;0m" ESC "[2J"},
+        {1, "", "\x1b[0;0m\x1b[2J"},
         {1, "ACTIVE", "\r\n\f\r\n!|*|1K|w0000270M12|#|#|#\r\n"},
         {0, "RIP", "\r\n\f\r\n!|*|1K|w0000270M12|#|#|#\r\n"},
         {2, "", ""},
@@ -45,10 +43,9 @@ TEST(Pausekey, PlainPromptWaitsForEnter) {
         std::string prompt;
     } cases[] = {
         {0, 38400, "", "Press [ENTER] to Continue : "},
-        {1, 2400, "",
-         ESC "[0;1;37mPress " ESC "[0;1;31m[" ESC "[0;1;33mENTER" ESC "[0;1;31m]" ESC "[0;1;37m to Continue : "},
+        {1, 2400, "", "\x1b[0;1;37mPress \x1b[0;1;31m[\x1b[0;1;33mENTER\x1b[0;1;31m]\x1b[0;1;37m to Continue : "},
         {1, 38400, "fx=off",
-         ESC "[0;1;37mPress " ESC "[0;1;31m[" ESC "[0;1;33mENTER" ESC "[0;1;31m]" ESC "[0;1;37m to Continue : "},
+         "\x1b[0;1;37mPress \x1b[0;1;31m[\x1b[0;1;33mENTER\x1b[0;1;31m]\x1b[0;1;37m to Continue : "},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.bps);
@@ -71,13 +68,13 @@ TEST(Pausekey, AnimatesForFastColourCallers) {
     PAUSEKEY();
     const std::string& sent = fake::sent();
     // The highlight sweeps: positions 4, 3, 2, 1, 2 ... one frame a few ticks.
-    EXPECT_NE(sent.find(ESC "[22D" ESC "[0;1;36mANY" ESC "[0;36m " ESC "[0;1;36mKEY" ESC "[15C"), std::string::npos);
-    EXPECT_NE(sent.find(ESC "[22D" ESC "[0;1;36mAN" ESC "[0;36my" ESC "[0;1;36m KEY" ESC "[15C"), std::string::npos);
-    EXPECT_NE(sent.find(ESC "[22D" ESC "[0;1;36m" ESC "[0;36ma" ESC "[0;1;36mNY KEY" ESC "[15C"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[22D\x1b[0;1;36mANY\x1b[0;36m \x1b[0;1;36mKEY\x1b[15C"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[22D\x1b[0;1;36mAN\x1b[0;36my\x1b[0;1;36m KEY\x1b[15C"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[22D\x1b[0;1;36m\x1b[0;36ma\x1b[0;1;36mNY KEY\x1b[15C"), std::string::npos);
     // Then the prompt is erased: 56 erase units from column 56.
     std::string units;
     for (int i = 0; i < 56; ++i) units += "\b \b";
-    EXPECT_NE(sent.find(units + ESC "[0;1;37m"), std::string::npos);
+    EXPECT_NE(sent.find(units + "\x1b[0;1;37m"), std::string::npos);
     EXPECT_EQ(fake::row(1), "");
 }
 
@@ -104,8 +101,8 @@ TEST(Colorsel, ChoosesTheTerminalMode) {
         int16_t graph;
         std::string rip;
     } cases[] = {
-        {"1\r", true, 1, ""},      {"2\r", true, 1, "ACTIVE"}, {"2\r", false, 1, "OLD"},
-        {"3\r", true, 0, ""},      {"\r", true, 0, "OLD"},      {"9\r", true, 0, "OLD"},
+        {"1\r", true, 1, ""}, {"2\r", true, 1, "ACTIVE"}, {"2\r", false, 1, "OLD"},
+        {"3\r", true, 0, ""}, {"\r", true, 0, "OLD"},     {"9\r", true, 0, "OLD"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + (c.remote ? " remote" : " local"));

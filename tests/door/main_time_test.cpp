@@ -5,8 +5,6 @@
 
 using namespace door;
 
-#define ESC "\x1b"
-
 namespace {
 
 void remote_call(int16_t limit) {
@@ -35,7 +33,7 @@ TEST(Timechk, CountsDownRoundingHalvesToEven) {
         bool ends;
         int16_t warn;
     } cases[] = {
-        {29 * 60 + 29, 1, false, 2}, {29 * 60 + 30, 0, true, 2}, {29 * 60 + 31, 0, true, 2},
+        {29 * 60 + 29, 1, false, 2}, {29 * 60 + 30, 0, true, 2},  {29 * 60 + 31, 0, true, 2},
         {24 * 60 + 31, 5, false, 2}, {24 * 60 + 30, 6, false, 1}, {0, 30, false, 1},
     };
     for (auto& c : cases) {
@@ -64,7 +62,7 @@ TEST(Timechk, WarnsOnceAndExpiresWithItsTexts) {
     fake::sent().clear();
     fake::advance_ms(10 * 60 * 1000);
     EXPECT_TRUE(ends_the_call());
-    EXPECT_EQ(fake::sent().find(ESC "[0;1;31m\r\n\r\nYour time has expired...\r\n" ESC "[0;1;33m"), 0u);
+    EXPECT_EQ(fake::sent().find("\x1b[0;1;31m\r\n\r\nYour time has expired...\r\n\x1b[0;1;33m"), 0u);
 }
 
 TEST(Timechk, LocalRunsAndChatsAreNotTimed) {
@@ -126,7 +124,7 @@ TEST(Sysopkey, F8SendsTheCallerBack) {
     Door.GraphMode = 1;
     fake::local_ext(66);
     EXPECT_THROW(GETKEY(), fake::ProgramExit);
-    EXPECT_EQ(fake::sent(), ESC "[0;1;31m\r\n\r\nReturning You To The BBS\r\n\a");
+    EXPECT_EQ(fake::sent(), "\x1b[0;1;31m\r\n\r\nReturning You To The BBS\r\n\a");
     EXPECT_FALSE(fake::line_open());
 }
 

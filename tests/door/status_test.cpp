@@ -26,8 +26,7 @@ TEST(Status, MainPage) {
     platform::scr_color(14, 0);
     STATUS(0);
     EXPECT_EQ(fake::row(24).substr(0, 74),
-              std::string(" Node 1  \xFE The Plumhall \xFE  Pat Caller on 10:32 at 2400 baud.") +
-                  std::string(14, ' '));
+              std::string(" Node 1  \xFE The Plumhall \xFE  Pat Caller on 10:32 at 2400 baud.") + std::string(14, ' '));
     EXPECT_EQ(fake::row(24).substr(74), "  30");
     EXPECT_EQ(fake::attr_at(24, 1), 0x1F);
     EXPECT_EQ(fake::attr_at(24, 77), 0x30);

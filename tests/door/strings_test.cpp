@@ -34,10 +34,14 @@ TEST(Namecase, GivesNamesTheirCapitals) {
     struct {
         std::string name, result;
     } cases[] = {
-        {"PAT O'MALLEY", "Pat O'Malley"},       {"ALEX B CARTER III", "Alex B Carter III"},
-        {"ALEX IV", "Alex Iv"},                 {"mary-ann 2nd", "Mary-Ann 2nd"},
-        {"o'NEIL mc-donald 3RD", "O'Neil Mc-Donald 3rd"}, {"", ""},
-        {"JOHN Q PUBLIC II", "John Q Public II"}, {"\x80\xFFzed", "\x80\xFFZed"},
+        {"PAT O'MALLEY", "Pat O'Malley"},
+        {"ALEX B CARTER III", "Alex B Carter III"},
+        {"ALEX IV", "Alex Iv"},
+        {"mary-ann 2nd", "Mary-Ann 2nd"},
+        {"o'NEIL mc-donald 3RD", "O'Neil Mc-Donald 3rd"},
+        {"", ""},
+        {"JOHN Q PUBLIC II", "John Q Public II"},
+        {"\x80\xFFzed", "\x80\xFFZed"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

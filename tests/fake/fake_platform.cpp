@@ -162,8 +162,8 @@ DateTime local_now() {
     int64_t days = total_cs / (86400 * 100);
     int64_t cs = total_cs % (86400 * 100);
     DateTime t;
-    fake::civil_from_days(fake::days_from_civil(st.base.year, st.base.month, st.base.day) + days,
-                          t.year, t.month, t.day);
+    fake::civil_from_days(fake::days_from_civil(st.base.year, st.base.month, st.base.day) + days, t.year, t.month,
+                          t.day);
     t.hour = static_cast<int>(cs / 360000);
     t.minute = static_cast<int>(cs / 6000 % 60);
     t.second = static_cast<int>(cs / 100 % 60);
@@ -206,8 +206,8 @@ void console_resume() {}
 
 // ---- Serial line ----
 
-bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits,
-             int32_t speed, int16_t flow, int16_t fossil) {
+bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits, int32_t speed,
+             int16_t flow, int16_t fossil) {
     st.args = {port, irq, data_bits, parity, stop_bits, speed, flow, fossil};
     if (!st.refuse.empty()) return false;
     ++st.opens;

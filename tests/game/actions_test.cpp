@@ -20,14 +20,15 @@ struct Case {
     std::string reply;
 };
 
-const std::string kCantDo = ESC "[0;1;31m" "\r\nSorry Anna... You can't do that.\r\n";
+const std::string kCantDo = "\x1b[0;1;31m\r\nSorry Anna... You can't do that.\r\n";
 const std::string kNoEffect = "\r\nHmmm... Nothing happened...\r\n";
 const std::string kNotHave = "\r\nYou don't have it...\r\n";
 const std::string kNoWord = "\r\nI don't know that word!\r\n";
-const std::string kCantGet = ESC "[0;1;31m" "\r\nYou can't get it.\r\n";
+const std::string kCantGet = "\x1b[0;1;31m\r\nYou can't get it.\r\n";
 // The pause prompt as a caller under 9600 bps sees it, and the Enter.
-const std::string kPause = ESC "[0;1;37mPress " ESC "[0;1;31m[" ESC "[0;1;33mENTER" ESC "[0;1;31m]" ESC
-                           "[0;1;37m to Continue : \r\n";
+const std::string kPause =
+    "\x1b[0;1;37mPress \x1b[0;1;31m[\x1b[0;1;33mENTER\x1b[0;1;31m]"
+    "\x1b[0;1;37m to Continue : \r\n";
 
 void nothing() {}
 void carry(int16_t obj) {
@@ -35,9 +36,9 @@ void carry(int16_t obj) {
     ++Game.Carried;
 }
 
-std::string got(std::string_view name) { return ESC "[0;1;33m" "\r\nYou got the " + std::string(name) + ".\r\n"; }
+std::string got(std::string_view name) { return "\x1b[0;1;33m\r\nYou got the " + std::string(name) + ".\r\n"; }
 std::string asked(std::string_view question, std::string_view answer) {
-    return ESC "[0;1;32m" "\r\n           ..." + std::string(question) + " what? " + std::string(answer) + "\r\n\r\n";
+    return "\x1b[0;1;32m\r\n           ..." + std::string(question) + " what? " + std::string(answer) + "\r\n\r\n";
 }
 
 // Run in colour, so that the colours of the answers show.
@@ -57,36 +58,97 @@ TEST(Get, TakesWhatLiesHereAndRefusesTheRest) {
         {"nothing named", kFrontRoom, nothing, "GET", {}, Next::Prompt, kNoWord},
         {"a direction", kFrontRoom, nothing, "GET NORTH", {}, Next::Prompt, kNoWord},
         {"the watch", kFrontRoom, nothing, "TAKE WATCH", {}, Next::Prompt, got("Watch")},
-        {"already carried", kFrontRoom, [] { carry(kWatch); }, "GET WATCH", {}, Next::Prompt,
+        {"already carried",
+         kFrontRoom,
+         [] { carry(kWatch); },
+         "GET WATCH",
+         {},
+         Next::Prompt,
          "\r\nI can't do that to the Watch... yet.\r\n"},
         {"elsewhere", kFrontRoom, nothing, "GET OAR", {}, Next::Prompt, "\r\nI can't do that to the Oar... yet.\r\n"},
-        {"seven carried, even what is not here", kFrontRoom, [] { Game.Carried = 7; }, "GET OAR", {},
-         Next::Prompt, ESC "[0;1;31m" "\r\nYou can't carry any more.\r\n"},
+        {"seven carried, even what is not here",
+         kFrontRoom,
+         [] { Game.Carried = 7; },
+         "GET OAR",
+         {},
+         Next::Prompt,
+         "\x1b[0;1;31m\r\nYou can't carry any more.\r\n"},
         {"six carried", kFrontRoom, [] { Game.Carried = 6; }, "GET WATCH", {}, Next::Prompt, got("Watch")},
         {"the railing by name", kBalcony, nothing, "GET RAILING", {}, Next::Prompt, kCantGet},
         {"the railing as DIRTY", kBalcony, nothing, "GET DIRTY", {}, Next::Prompt, kCantGet},
         {"the toilet", kBathroom, nothing, "GET TOILET", {}, Next::Prompt, kCantGet},
         {"the fireplace", kWaitingRoom, nothing, "GET FIRE", {}, Next::Prompt, kCantGet},
-        {"beer in the carried bucket", kBar, [] { carry(kBucket); }, "GET BEER", {"bucket"}, Next::Prompt,
+        {"beer in the carried bucket",
+         kBar,
+         [] { carry(kBucket); },
+         "GET BEER",
+         {"bucket"},
+         Next::Prompt,
          asked("In", "BUCKET") + got("Beer")},
-        {"beer in a bucket on the floor", kBar, [] { Game.Loc[kBucket] = kBar; }, "GET BEER", {"BUCKET"},
-         Next::Prompt, asked("In", "BUCKET") + kCantDo},
-        {"beer in the hands", kBar, [] { carry(kBucket); }, "GET BEER", {"HANDS"}, Next::Prompt,
+        {"beer in a bucket on the floor",
+         kBar,
+         [] { Game.Loc[kBucket] = kBar; },
+         "GET BEER",
+         {"BUCKET"},
+         Next::Prompt,
+         asked("In", "BUCKET") + kCantDo},
+        {"beer in the hands",
+         kBar,
+         [] { carry(kBucket); },
+         "GET BEER",
+         {"HANDS"},
+         Next::Prompt,
          asked("In", "HANDS") + kCantDo},
         {"the nailed curtain", kSauna, nothing, "GET CURTAIN", {}, Next::Prompt, "\r\nIt's nailed to the loft.\r\n"},
-        {"the loose curtain", kSauna, [] { Game.CurtainLoose = 1; }, "GET CURTAIN", {}, Next::Prompt,
+        {"the loose curtain",
+         kSauna,
+         [] { Game.CurtainLoose = 1; },
+         "GET CURTAIN",
+         {},
+         Next::Prompt,
          "\r\nAHA! - A hole in the wall...\r\n\r\n" + got("Curtain")},
         {"nails without a hammer", kLoft, nothing, "GET NAILS", {}, Next::Prompt, "\r\nYou have no hammer!\r\n"},
-        {"nails with it", kLoft, [] { carry(kHammer); }, "GET NAILS", {}, Next::Prompt,
+        {"nails with it",
+         kLoft,
+         [] { carry(kHammer); },
+         "GET NAILS",
+         {},
+         Next::Prompt,
          "\r\nThe Curtain is loose!\r\n" + got("Nails")},
-        {"nails dropped elsewhere", kOffice, [] { carry(kHammer); Game.Loc[kNails] = kOffice; }, "GET NAILS", {},
-         Next::Prompt, got("Nails")},
-        {"the key before the rat is looked at", kSmChamber, nothing, "GET KEY", {}, Next::Prompt,
+        {"nails dropped elsewhere",
+         kOffice,
+         [] {
+             carry(kHammer);
+             Game.Loc[kNails] = kOffice;
+         },
+         "GET NAILS",
+         {},
+         Next::Prompt,
+         got("Nails")},
+        {"the key before the rat is looked at",
+         kSmChamber,
+         nothing,
+         "GET KEY",
+         {},
+         Next::Prompt,
          "\r\nI can't do that to the Key... yet.\r\n"},
-        {"the key in the rat's mouth", kSmChamber, [] { Game.Loc[kKey] = kSmChamber; }, "GET KEY", {},
-         Next::Prompt, "\r\nThe Rat has it!\r\n"},
-        {"the key for the cheese", kSmChamber,
-         [] { Game.Loc[kKey] = kSmChamber; Game.Loc[kCheese] = kSmChamber; }, "GET KEY", {}, Next::Prompt, got("Key")},
+        {"the key in the rat's mouth",
+         kSmChamber,
+         [] { Game.Loc[kKey] = kSmChamber; },
+         "GET KEY",
+         {},
+         Next::Prompt,
+         "\r\nThe Rat has it!\r\n"},
+        {"the key for the cheese",
+         kSmChamber,
+         [] {
+             Game.Loc[kKey] = kSmChamber;
+             Game.Loc[kCheese] = kSmChamber;
+         },
+         "GET KEY",
+         {},
+         Next::Prompt,
+         got("Key")},
     };
     for (const Case& c : cases) run(c);
 }
@@ -117,14 +179,29 @@ TEST(Look, TheThingsWorthLookingAt) {
     const Case cases[] = {
         {"no object", kFrontRoom, nothing, "LOOK", {}, Next::Room, ""},
         {"a direction", kFrontRoom, nothing, "LOOK NORTH", {}, Next::Room, ""},
-        {"the railing by name", kBalcony, nothing, "LOOK RAILING", {}, Next::Prompt,
+        {"the railing by name",
+         kBalcony,
+         nothing,
+         "LOOK RAILING",
+         {},
+         Next::Prompt,
          "\r\nYou see nothing special.\r\n"},
         {"the magazine on the floor", kBathroom, nothing, "LOOK MAGAZINE", {}, Next::Prompt, kNotHave},
-        {"the sign elsewhere", kOffice, [] { Game.Loc[kSign] = kOffice; }, "READ SIGN", {}, Next::Prompt,
+        {"the sign elsewhere",
+         kOffice,
+         [] { Game.Loc[kSign] = kOffice; },
+         "READ SIGN",
+         {},
+         Next::Prompt,
          "\r\nYou see nothing special.\r\n"},
         {"the watch on the table", kFrontRoom, nothing, "LOOK WATCH", {}, Next::Prompt, kNotHave},
         {"the hammer", kBalcony, nothing, "EXAMINE HAMMER", {}, Next::Prompt, "\r\nYou see nothing special.\r\n"},
-        {"the rat elsewhere", kFrontRoom, nothing, "LOOK RAT", {}, Next::Prompt,
+        {"the rat elsewhere",
+         kFrontRoom,
+         nothing,
+         "LOOK RAT",
+         {},
+         Next::Prompt,
          "\r\nI can't do that to the Rat... yet.\r\n"},
         {"the rat", kSmChamber, nothing, "LOOK RAT", {}, Next::Prompt, "\r\nA key is in its mouth!\r\n"},
     };
@@ -146,12 +223,27 @@ TEST(Drop, PutsThingsDownAndTheBeerOutTheFire) {
     const Case cases[] = {
         {"nothing named", kFrontRoom, nothing, "DROP", {}, Next::Prompt, kNoWord},
         {"not carried", kFrontRoom, nothing, "DROP WATCH", {}, Next::Prompt, kNotHave},
-        {"the watch", kFrontRoom, [] { carry(kWatch); }, "DROP WATCH", {}, Next::Prompt,
-         ESC "[0;1;33m" "\r\nOkay, the Watch is on the Front Room floor.\r\n"},
-        {"beer in the bar", kBar, [] { carry(kBeer); }, "THROW BEER", {}, Next::Prompt,
-         ESC "[0;1;33m" "\r\nOkay, the Beer is on the Bar floor.\r\n"},
-        {"beer into the fire", kWaitingRoom, [] { carry(kBeer); }, "THROW BEER", {""}, Next::Room,
-         ESC "[0;1;32m" "\r\nInto the fire!\r\n\r\n" + kPause},
+        {"the watch",
+         kFrontRoom,
+         [] { carry(kWatch); },
+         "DROP WATCH",
+         {},
+         Next::Prompt,
+         "\x1b[0;1;33m\r\nOkay, the Watch is on the Front Room floor.\r\n"},
+        {"beer in the bar",
+         kBar,
+         [] { carry(kBeer); },
+         "THROW BEER",
+         {},
+         Next::Prompt,
+         "\x1b[0;1;33m\r\nOkay, the Beer is on the Bar floor.\r\n"},
+        {"beer into the fire",
+         kWaitingRoom,
+         [] { carry(kBeer); },
+         "THROW BEER",
+         {""},
+         Next::Room,
+         "\x1b[0;1;32m\r\nInto the fire!\r\n\r\n" + kPause},
     };
     for (const Case& c : cases) run(c);
 
@@ -177,22 +269,59 @@ TEST(Drop, PutsThingsDownAndTheBeerOutTheFire) {
 TEST(Hit, TheSuitcaseAndTheFireplaceGiveWay) {
     const Case cases[] = {
         {"nothing named", kFrontRoom, nothing, "HIT", {}, Next::Prompt, kNoWord},
-        {"the suitcase carried", kStoreroom, [] { carry(kSuitcase); carry(kSwitchblade); }, "CUT SUITCASE", {},
-         Next::Prompt, "\r\nI can't do that to the Suitcase... yet.\r\n"},
-        {"the suitcase without the blade", kStoreroom, nothing, "CUT SUITCASE", {"SWITCHBLADE"}, Next::Prompt,
+        {"the suitcase carried",
+         kStoreroom,
+         [] {
+             carry(kSuitcase);
+             carry(kSwitchblade);
+         },
+         "CUT SUITCASE",
+         {},
+         Next::Prompt,
+         "\r\nI can't do that to the Suitcase... yet.\r\n"},
+        {"the suitcase without the blade",
+         kStoreroom,
+         nothing,
+         "CUT SUITCASE",
+         {"SWITCHBLADE"},
+         Next::Prompt,
          asked("With", "SWITCHBLADE") + kNoEffect},
-        {"the suitcase with the blade", kStoreroom, [] { carry(kSwitchblade); }, "CUT SUITCASE", {"SWITCHBLADE"},
-         Next::Room, asked("With", "SWITCHBLADE")},
-        {"the suitcase with the hammer", kStoreroom, [] { carry(kHammer); }, "HIT SUITCASE", {"HAMMER"},
-         Next::Prompt, asked("With", "HAMMER") + kNoEffect},
-        {"the fireplace with the hammer", kWaitingRoom, [] { carry(kHammer); }, "HIT FIREPLACE", {"HAMMER", ""},
-         Next::Room, asked("With", "HAMMER") + "\r\nSMASH!\r\n" + kPause},
-        {"the fireplace from inside", kInsideFireplace, [] { carry(kHammer); }, "HIT FIREPLACE",
-         {"SLEDGE HAMMER", ""}, Next::Room, asked("With", "SLEDGE HAMMER") + "\r\nSMASH!\r\n" + kPause},
-        {"the fireplace bare-handed", kInsideFireplace, nothing, "HIT FIREPLACE", {"HAMMER"}, Next::Prompt,
+        {"the suitcase with the blade",
+         kStoreroom,
+         [] { carry(kSwitchblade); },
+         "CUT SUITCASE",
+         {"SWITCHBLADE"},
+         Next::Room,
+         asked("With", "SWITCHBLADE")},
+        {"the suitcase with the hammer",
+         kStoreroom,
+         [] { carry(kHammer); },
+         "HIT SUITCASE",
+         {"HAMMER"},
+         Next::Prompt,
          asked("With", "HAMMER") + kNoEffect},
-        {"the fire from inside", kInsideFireplace, [] { carry(kHammer); }, "HIT ASHES", {}, Next::Prompt,
-         kNoWord},
+        {"the fireplace with the hammer",
+         kWaitingRoom,
+         [] { carry(kHammer); },
+         "HIT FIREPLACE",
+         {"HAMMER", ""},
+         Next::Room,
+         asked("With", "HAMMER") + "\r\nSMASH!\r\n" + kPause},
+        {"the fireplace from inside",
+         kInsideFireplace,
+         [] { carry(kHammer); },
+         "HIT FIREPLACE",
+         {"SLEDGE HAMMER", ""},
+         Next::Room,
+         asked("With", "SLEDGE HAMMER") + "\r\nSMASH!\r\n" + kPause},
+        {"the fireplace bare-handed",
+         kInsideFireplace,
+         nothing,
+         "HIT FIREPLACE",
+         {"HAMMER"},
+         Next::Prompt,
+         asked("With", "HAMMER") + kNoEffect},
+        {"the fire from inside", kInsideFireplace, [] { carry(kHammer); }, "HIT ASHES", {}, Next::Prompt, kNoWord},
     };
     for (const Case& c : cases) run(c);
 
@@ -216,9 +345,19 @@ TEST(Hit, TheSuitcaseAndTheFireplaceGiveWay) {
 TEST(Open, TheKeyForTheDoorAndOilForTheGate) {
     const Case cases[] = {
         {"nothing named", kSittingRoom, nothing, "OPEN", {}, Next::Prompt, kNoWord},
-        {"the door from elsewhere", kFrontRoom, [] { carry(kKey); }, "OPEN DOOR", {}, Next::Prompt,
+        {"the door from elsewhere",
+         kFrontRoom,
+         [] { carry(kKey); },
+         "OPEN DOOR",
+         {},
+         Next::Prompt,
          "\r\nI can't do that to the Bedroom Door... yet.\r\n"},
-        {"the door without the key", kSittingRoom, nothing, "OPEN DOOR", {}, Next::Prompt,
+        {"the door without the key",
+         kSittingRoom,
+         nothing,
+         "OPEN DOOR",
+         {},
+         Next::Prompt,
          "The Bedroom Door is locked... " + kNoEffect},
         {"the door with the key", kSittingRoom, [] { carry(kKey); }, "OPEN FIFI", {}, Next::Room, ""},
         {"the rusty gate", kVadosApartment, nothing, "OPEN GATE", {}, Next::Prompt, "Too much rust... " + kNoEffect},
@@ -244,10 +383,20 @@ TEST(Tie, TheWhipToTheRailingFromAnywhere) {
         {"nothing named", kHiddenCorridor, nothing, "TIE", {}, Next::Prompt, kNoWord},
         {"the whip not carried", kHiddenCorridor, nothing, "TIE WHIP", {}, Next::Prompt, kNotHave},
         {"the hammer", kHiddenCorridor, [] { carry(kHammer); }, "TIE HAMMER", {}, Next::Prompt, kCantDo},
-        {"the whip to the bed", kHiddenCorridor, [] { carry(kWhip); }, "TIE WHIP", {"BED"}, Next::Prompt,
+        {"the whip to the bed",
+         kHiddenCorridor,
+         [] { carry(kWhip); },
+         "TIE WHIP",
+         {"BED"},
+         Next::Prompt,
          asked("To", "BED") + kCantDo},
-        {"the whip to the railing", kHiddenCorridor, [] { carry(kWhip); }, "TIE WHIP", {"RAILING", ""},
-         Next::Room, asked("To", "RAILING") + ESC "[0;1;32m" "\r\nWhip tied to the Railing!\r\n\r\n" + kPause},
+        {"the whip to the railing",
+         kHiddenCorridor,
+         [] { carry(kWhip); },
+         "TIE WHIP",
+         {"RAILING", ""},
+         Next::Room,
+         asked("To", "RAILING") + "\x1b[0;1;32m\r\nWhip tied to the Railing!\r\n\r\n" + kPause},
     };
     for (const Case& c : cases) run(c);
 
@@ -269,10 +418,20 @@ TEST(Push, TheToiletHidesAHole) {
     const Case cases[] = {
         {"nothing named", kBathroom, nothing, "PUSH", {}, Next::Prompt, kNoWord},
         {"the sign", kFrontRoom, nothing, "PUSH SIGN", {}, Next::Prompt, kNoEffect},
-        {"the toilet elsewhere", kFrontRoom, nothing, "MOVE TOILET", {}, Next::Prompt,
+        {"the toilet elsewhere",
+         kFrontRoom,
+         nothing,
+         "MOVE TOILET",
+         {},
+         Next::Prompt,
          "\r\nI can't do that to the Toilet... yet.\r\n"},
-        {"the toilet", kBathroom, nothing, "MOVE TOILET", {""}, Next::Room,
-         ESC "[0;1;32m" "\r\nAha! - You reveal a secret hole leading down...\r\n\r\n" + kPause},
+        {"the toilet",
+         kBathroom,
+         nothing,
+         "MOVE TOILET",
+         {""},
+         Next::Room,
+         "\x1b[0;1;32m\r\nAha! - You reveal a secret hole leading down...\r\n\r\n" + kPause},
     };
     for (const Case& c : cases) run(c);
 
@@ -287,7 +446,12 @@ TEST(Oil, TheGateSqueaksOpen) {
         {"without the oil", kVadosApartment, nothing, "OIL GATE", {}, Next::Prompt, kCantDo},
         {"elsewhere", kSauna, [] { carry(kBodyOil); }, "OIL GATE", {}, Next::Prompt, kCantDo},
         {"the wrong thing", kVadosApartment, [] { carry(kBodyOil); }, "OIL RAT", {}, Next::Prompt, kCantDo},
-        {"the gate", kVadosApartment, [] { carry(kBodyOil); }, "OIL THE RUSTY GATE", {""}, Next::Room,
+        {"the gate",
+         kVadosApartment,
+         [] { carry(kBodyOil); },
+         "OIL THE RUSTY GATE",
+         {""},
+         Next::Room,
          "\r\nThe gate squeaks open!\r\n\r\n" + kPause},
     };
     for (const Case& c : cases) run(c);
@@ -340,11 +504,25 @@ TEST(Pay, OnlyTheMoneyPaysVado) {
         std::string_view answer;
         Ending ending;
     } endings[] = {
-        {"the money", [] { carry(kSuitcase); Game.ObjName[kSuitcase] = "Money"; }, "MONEY", Ending::Won},
+        {"the money",
+         [] {
+             carry(kSuitcase);
+             Game.ObjName[kSuitcase] = "Money";
+         },
+         "MONEY", Ending::Won},
         {"the suitcase still shut", [] { carry(kSuitcase); }, "MONEY", Ending::Failed},
-        {"the money on the floor", [] { Game.Loc[kSuitcase] = kSittingRoom; Game.ObjName[kSuitcase] = "Money"; },
+        {"the money on the floor",
+         [] {
+             Game.Loc[kSuitcase] = kSittingRoom;
+             Game.ObjName[kSuitcase] = "Money";
+         },
          "MONEY", Ending::Failed},
-        {"wine", [] { carry(kSuitcase); Game.ObjName[kSuitcase] = "Money"; }, "WINE", Ending::Failed},
+        {"wine",
+         [] {
+             carry(kSuitcase);
+             Game.ObjName[kSuitcase] = "Money";
+         },
+         "WINE", Ending::Failed},
     };
     for (auto& e : endings) {
         SCOPED_TRACE(e.what);

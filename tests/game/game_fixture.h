@@ -18,8 +18,6 @@
 
 namespace gametest {
 
-#define ESC "\x1b"
-
 // The prompt as a caller without colour sees it, with 45 minutes left.
 inline const std::string kPrompt = "\r\n[45 mins]  What do you want to do? ";
 

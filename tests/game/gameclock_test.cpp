@@ -25,7 +25,7 @@ TEST(Clocktick, OneMinuteACommandUntilMidnight) {
         EXPECT_EQ(CLOCKTICK(), c.midnight);
         EXPECT_EQ(Game.Hour, c.after_hour);
         EXPECT_EQ(Game.Minute, c.after_minute);
-        EXPECT_EQ(fake::sent(), c.midnight ? ESC "[0;1;34m" " It's midnight! The Plumhall is closed, so Bruno the "
+        EXPECT_EQ(fake::sent(), c.midnight ? "\x1b[0;1;34m It's midnight! The Plumhall is closed, so Bruno the "
                                              "Pimp throws you out!"
                                            : "");
     }
@@ -60,12 +60,12 @@ TEST(Telltime, TheWatchCountsItsOwnMinute) {
         Game.Hour = c.hour;
         Game.Minute = c.minute;
         EXPECT_EQ(command(c.hour == 8 && c.minute == 0 ? "TIME" : "LOOK WATCH"), Next::Prompt);
-        EXPECT_EQ(reply(), ESC "[0;32m" "\r\nThe time is now " + c.told + " pm.\r\n");
+        EXPECT_EQ(reply(), "\x1b[0;32m\r\nThe time is now " + c.told + " pm.\r\n");
     }
 }
 
 TEST(Gameover, EveryEndingHasItsWords) {
-    const std::string with = ESC "[0;1;32m" "\r\n           ...With what? ";
+    const std::string with = "\x1b[0;1;32m\r\n           ...With what? ";
     struct {
         const char* what;
         int16_t room;
@@ -75,23 +75,45 @@ TEST(Gameover, EveryEndingHasItsWords) {
         Ending ending;
         std::string words;
     } cases[] = {
-        {"scalded, even in the dark", kTurkishBath, [] {}, "SWIM", {}, Ending::Scalded,
-         ESC "[0;1;31m" "You are Scalded to Death in the Hot Turkish Baths! "},
-        {"burned", kWaitingRoom, [] {}, "GO FIREPLACE", {}, Ending::Burned,
-         ESC "[0;1;31m" "\r\nAiyee!! You have Burned to Death! "},
-        {"fell", kBalcony, [] {}, "CLIMB DIRTY", {}, Ending::Fell,  // RAILING would be the magazine
-         ESC "[0;1;31m" "\r\n You fell and Died "},
-        {"failed", kSittingRoom, [] { Game.ObjName[kBedroomDoor] = "Vado in her Bed"; }, "PAY BED", {"CHEESE"},
+        {"scalded, even in the dark",
+         kTurkishBath,
+         [] {},
+         "SWIM",
+         {},
+         Ending::Scalded,
+         "\x1b[0;1;31mYou are Scalded to Death in the Hot Turkish Baths! "},
+        {"burned",
+         kWaitingRoom,
+         [] {},
+         "GO FIREPLACE",
+         {},
+         Ending::Burned,
+         "\x1b[0;1;31m\r\nAiyee!! You have Burned to Death! "},
+        {"fell",
+         kBalcony,
+         [] {},
+         "CLIMB DIRTY",
+         {},
+         Ending::Fell,  // RAILING would be the magazine
+         "\x1b[0;1;31m\r\n You fell and Died "},
+        {"failed",
+         kSittingRoom,
+         [] { Game.ObjName[kBedroomDoor] = "Vado in her Bed"; },
+         "PAY BED",
+         {"CHEESE"},
          Ending::Failed,
-         with + "CHEESE\r\n\r\n" ESC "[0;1;31m" " You Failed!  Vevode Voru leaves and you lose your Hard-On! "},
-        {"won", kSittingRoom,
+         with + "CHEESE\r\n\r\n\x1b[0;1;31m You Failed!  Vevode Voru leaves and you lose your Hard-On! "},
+        {"won",
+         kSittingRoom,
          [] {
              Game.ObjName[kBedroomDoor] = "Vado in her Bed";
              Game.ObjName[kSuitcase] = "Money";
              Game.Loc[kSuitcase] = kCarried;
          },
-         "PAY FIFI", {"MONEY"}, Ending::Won,
-         with + "MONEY\r\n\r\n" ESC "[0;1;32m" "Congratulations!  You just got screwed by Vevode Voru!\r\n"},
+         "PAY FIFI",
+         {"MONEY"},
+         Ending::Won,
+         with + "MONEY\r\n\r\n\x1b[0;1;32mCongratulations!  You just got screwed by Vevode Voru!\r\n"},
         {"quit", kFrontRoom, [] {}, "QUIT", {}, Ending::Quit, ""},
     };
     for (auto& c : cases) {

@@ -9,12 +9,13 @@ using namespace gametest;
 TEST(Roomshow, FrontRoomInColour) {
     fresh_game(1);
     ROOMSHOW();
-    EXPECT_EQ(fake::sent(), ESC "[0;0m" ESC "[2J"
-              ESC "[0;1;33m" "\r\nYou are in the Front Room."
-              ESC "[0;36m" "\r\n\r\nVisible Items:\r\n"
-              ESC "[0;1;37m" "  Watch\r\n"
-              ESC "[0;1;37m" "  Sign\r\n"
-              ESC "[0;32m" "\r\nSome Exits are: " ESC "[0;1;32m" "East West \r\n");
+    EXPECT_EQ(fake::sent(),
+              "\x1b[0;0m\x1b[2J"
+              "\x1b[0;1;33m\r\nYou are in the Front Room."
+              "\x1b[0;36m\r\n\r\nVisible Items:\r\n"
+              "\x1b[0;1;37m  Watch\r\n"
+              "\x1b[0;1;37m  Sign\r\n"
+              "\x1b[0;32m\r\nSome Exits are: \x1b[0;1;32mEast West \r\n");
     EXPECT_EQ(Game.ShownRoom, kFrontRoom);
 }
 
@@ -54,7 +55,7 @@ TEST(Prompt, ShowsTheCallersMinutes) {
     fresh_game(1);
     command("JUMP");
     EXPECT_EQ(fake::sent().substr(0, fake::sent().find("JUMP")),
-              ESC "[0;31m" "\r\n[45 mins]  " ESC "[0;1;36m" "What do you want to do? " ESC "[0;1;37m");
+              "\x1b[0;31m\r\n[45 mins]  \x1b[0;1;36mWhat do you want to do? \x1b[0;1;37m");
     fresh_game();
     door::Door.TimeLeft = 7;
     command("JUMP");
@@ -127,13 +128,10 @@ TEST(Prompt, LooksAndMovesShowTheRoomAgain) {
         std::string_view line;
         int16_t to;
     } cases[] = {
-        {kFrontRoom, "W", kWaitingRoom},
-        {kFrontRoom, "GO EAST", kBathroom},
-        {kAlley, "CLIMB UP", kBalcony},
-        {kAlley, "u", kBalcony},
+        {kFrontRoom, "W", kWaitingRoom},         {kFrontRoom, "GO EAST", kBathroom},
+        {kAlley, "CLIMB UP", kBalcony},          {kAlley, "u", kBalcony},
         {kSecretPassage, "S", kInsideFireplace},  // in the dark too
-        {kFrontRoom, "L", kFrontRoom},
-        {kFrontRoom, "LOOK AT THE NORTH", kFrontRoom},
+        {kFrontRoom, "L", kFrontRoom},           {kFrontRoom, "LOOK AT THE NORTH", kFrontRoom},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -185,15 +183,12 @@ TEST(Go, TheWaysThatAreNoDirection) {
         std::string answer;
     } cases[] = {
         {"the fire is out", [] { Game.FireOut = 1; }, kWaitingRoom, "GO FIREPLACE", Next::Room, kInsideFireplace, ""},
-        {"the whip is tied",
-         [] { Game.ObjName[kRailing] = "Whip tied to the Railing"; },
-         kBalcony, "CLIMB DIRTY", Next::Room, kAlley,
-         "\r\nYou skillfully climb down the whip!\r\n\r\nPress [ENTER] to Continue : \r\n"},
+        {"the whip is tied", [] { Game.ObjName[kRailing] = "Whip tied to the Railing"; }, kBalcony, "CLIMB DIRTY",
+         Next::Room, kAlley, "\r\nYou skillfully climb down the whip!\r\n\r\nPress [ENTER] to Continue : \r\n"},
         {"the raft is here", [] {}, kTurkishBath, "GO RAFT", Next::Room, kOnTheRaft, ""},
         {"the raft is across", [] {}, kSauna, "GO RAFT", Next::Prompt, kSauna,
          "\r\nSorry Anna... You can't go there.\r\n"},
-        {"the suitcase to stand on",
-         [] { Game.Loc[kSuitcase] = kSauna; }, kSauna, "GO LOFT", Next::Room, kLoft, ""},
+        {"the suitcase to stand on", [] { Game.Loc[kSuitcase] = kSauna; }, kSauna, "GO LOFT", Next::Room, kLoft, ""},
         {"no suitcase", [] {}, kSauna, "CLIMB TO THE LOFT", Next::Prompt, kSauna, "It's a little too high...\r\n"},
         {"the suitcase cut open",
          [] {

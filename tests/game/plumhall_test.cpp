@@ -91,12 +91,11 @@ TEST_F(Run, ADirectoryThatCannotBeMadeIsARunTimeFailure) {
 
 TEST_F(Run, PlayAgainStartsAFreshGameAndNLeaves) {
     int code = play({
-        "",  // no colour
+        "",   // no colour
         "N",  // no instructions
         "GET WATCH", "W", "Q",
         "",  // play again
-        "", "N",
-        "INVENTORY", "TIME", "Q",
+        "", "N", "INVENTORY", "TIME", "Q",
         "n",  // enough
     });
     EXPECT_EQ(code, 0);
@@ -132,8 +131,8 @@ TEST_F(Run, TheOffersBeforeEachGame) {
     EXPECT_EQ(count(fake::sent(), "Welcome to Vevode Voru's"), 2u);
     // "N" to the instructions gives one line end and no instructions.
     EXPECT_EQ(count(fake::sent(), "concealed goal"), 0u);
-    EXPECT_NE(fake::sent().find(ESC "[0;1;33m" " Hey Hot Stuff! Care For Instructions? " ESC "[0;1;37m" "("
-                                ESC "[0;1;33m" "Y/n" ESC "[0;1;37m" ") : N\r\n\r\n"),
+    EXPECT_NE(fake::sent().find("\x1b[0;1;33m Hey Hot Stuff! Care For Instructions? \x1b[0;1;37m("
+                                "\x1b[0;1;33mY/n\x1b[0;1;37m) : N\r\n\r\n"),
               std::string::npos);
 
     // A caller who has colour from the BBS is never asked.
@@ -147,14 +146,70 @@ TEST_F(Run, TheWholeWalkToVado) {
     // Each command, then the answers to its question and the Enter its
     // pause waits for.
     const std::vector<std::vector<std::string_view>> walk = {
-        {"W"}, {"GET CHEESE"}, {"E"}, {"E"}, {"PUSH TOILET", ""}, {"E"}, {"E"}, {"GET HAMMER"}, {"W"}, {"W"},
-        {"D"}, {"GET WHIP"}, {"TIE WHIP", "RAILING", ""}, {"N"}, {"GET OIL"}, {"N"}, {"GET BUCKET"},
-        {"GET SUITCASE"}, {"U"}, {"E"}, {"E"}, {"E"}, {"E"}, {"CLIMB WHIP", ""}, {"GET OAR"}, {"S"},
-        {"GET BEER", "BUCKET"}, {"U"}, {"W"}, {"W"}, {"W"}, {"THROW BEER", ""}, {"DROP BUCKET"}, {"E"}, {"E"},
-        {"E"}, {"GET SWITCHBLADE"}, {"W"}, {"W"}, {"W"}, {"GO FIREPLACE"}, {"HIT FIREPLACE", "HAMMER", ""},
-        {"N"}, {"W"}, {"DROP CHEESE"}, {"LOOK RAT"}, {"GET KEY"}, {"E"}, {"N"}, {"GO RAFT"}, {"ROW", ""},
-        {"DROP SUITCASE"}, {"GO LOFT"}, {"GET NAILS"}, {"D"}, {"GET CURTAIN"}, {"CUT SUITCASE", "SWITCHBLADE"},
-        {"DROP CURTAIN"}, {"DROP NAILS"}, {"GET MONEY"}, {"N"}, {"OIL GATE", ""}, {"N"}, {"OPEN DOOR"},
+        {"W"},
+        {"GET CHEESE"},
+        {"E"},
+        {"E"},
+        {"PUSH TOILET", ""},
+        {"E"},
+        {"E"},
+        {"GET HAMMER"},
+        {"W"},
+        {"W"},
+        {"D"},
+        {"GET WHIP"},
+        {"TIE WHIP", "RAILING", ""},
+        {"N"},
+        {"GET OIL"},
+        {"N"},
+        {"GET BUCKET"},
+        {"GET SUITCASE"},
+        {"U"},
+        {"E"},
+        {"E"},
+        {"E"},
+        {"E"},
+        {"CLIMB WHIP", ""},
+        {"GET OAR"},
+        {"S"},
+        {"GET BEER", "BUCKET"},
+        {"U"},
+        {"W"},
+        {"W"},
+        {"W"},
+        {"THROW BEER", ""},
+        {"DROP BUCKET"},
+        {"E"},
+        {"E"},
+        {"E"},
+        {"GET SWITCHBLADE"},
+        {"W"},
+        {"W"},
+        {"W"},
+        {"GO FIREPLACE"},
+        {"HIT FIREPLACE", "HAMMER", ""},
+        {"N"},
+        {"W"},
+        {"DROP CHEESE"},
+        {"LOOK RAT"},
+        {"GET KEY"},
+        {"E"},
+        {"N"},
+        {"GO RAFT"},
+        {"ROW", ""},
+        {"DROP SUITCASE"},
+        {"GO LOFT"},
+        {"GET NAILS"},
+        {"D"},
+        {"GET CURTAIN"},
+        {"CUT SUITCASE", "SWITCHBLADE"},
+        {"DROP CURTAIN"},
+        {"DROP NAILS"},
+        {"GET MONEY"},
+        {"N"},
+        {"OIL GATE", ""},
+        {"N"},
+        {"OPEN DOOR"},
         {"PAY BED", "MONEY"},
     };
     std::vector<std::string> lines = {"", "N"};

@@ -77,10 +77,9 @@ TEST(Screens, InstructionsInColour) {
     fresh_game(1);
     caller_lines({""});
     SHOWHELP();
-    EXPECT_NE(fake::sent().find(ESC "[0;1;37m" "The Plumhall" ESC "[0;1;33m" " has a concealed goal."),
-              std::string::npos);
-    EXPECT_NE(fake::sent().find(std::string(30, ' ') + ESC "[0;1;32m" "--- " ESC "[0;1;37m" ESC "[5m" "GOOD LUCK!"
-                                ESC "[0;1;32m" " ---\r\n"),
+    EXPECT_NE(fake::sent().find("\x1b[0;1;37mThe Plumhall\x1b[0;1;33m has a concealed goal."), std::string::npos);
+    EXPECT_NE(fake::sent().find(std::string(30, ' ') + "\x1b[0;1;32m--- \x1b[0;1;37m\x1b[5mGOOD LUCK!"
+                                                       "\x1b[0;1;32m ---\r\n"),
               std::string::npos);
 }
 
@@ -90,18 +89,18 @@ TEST(Welcome, ThePictureKeepsToItsFrame) {
     const std::string picture = welcome_picture();
     // Sent as it is, in one piece, with its line end; its clear-screen
     // clears the sysop's screen too, and that sends one of its own first.
-    EXPECT_EQ(fake::sent(), ESC "[0;0m" ESC "[2J" + picture + "\r\n");
+    EXPECT_EQ(fake::sent(), "\x1b[0;0m\x1b[2J" + picture + "\r\n");
     EXPECT_FALSE(holds_markup(picture));
 
     std::vector<std::string> pieces = split(picture, "\r\n");
     ASSERT_EQ(pieces.size(), 8u);
-    EXPECT_EQ(pieces.front().substr(0, 9), ESC "[40m" ESC "[2J");
-    EXPECT_TRUE(pieces.back().ends_with(ESC "[0m"));
+    EXPECT_EQ(pieces.front().substr(0, 9), "\x1b[40m\x1b[2J");
+    EXPECT_TRUE(pieces.back().ends_with("\x1b[0m"));
     for (size_t i = 0; i < pieces.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_LE(pieces[i].size(), 222u);
-        EXPECT_EQ(pieces[i].starts_with(ESC "[u"), i > 0);
-        EXPECT_EQ(pieces[i].ends_with(ESC "[s"), i + 1 < pieces.size());
+        EXPECT_EQ(pieces[i].starts_with("\x1b[u"), i > 0);
+        EXPECT_EQ(pieces[i].ends_with("\x1b[s"), i + 1 < pieces.size());
     }
 }
 

@@ -48,13 +48,13 @@ TEST(Worldset, TheHouseAsItStands) {
     for (int obj = kFirstObject; obj <= kWords; ++obj) in_rooms += Game.Loc[obj] >= 1 && Game.Loc[obj] <= kRooms;
     EXPECT_EQ(in_rooms, 24);
     // North, South, East, West, Up, Down of a few rooms.
-    struct { int16_t room; std::array<int16_t, 7> exits; } cases[] = {
-        {kFrontRoom, {0, 0, 0, 3, 2, 0, 0}},
-        {kAlley, {0, 0, 7, 0, 0, 5, 0}},
-        {kSecretPassage, {0, 11, 8, 0, 19, 0, 0}},
-        {kStoreroom, {0, 0, 13, 0, 0, 2, 0}},
-        {kLoft, {0, 0, 0, 0, 0, 0, 16}},
-        {kSauna, {0, 0, 0, 0, 0, 0, 0}},
+    struct {
+        int16_t room;
+        std::array<int16_t, 7> exits;
+    } cases[] = {
+        {kFrontRoom, {0, 0, 0, 3, 2, 0, 0}},       {kAlley, {0, 0, 7, 0, 0, 5, 0}},
+        {kSecretPassage, {0, 11, 8, 0, 19, 0, 0}}, {kStoreroom, {0, 0, 13, 0, 0, 2, 0}},
+        {kLoft, {0, 0, 0, 0, 0, 0, 16}},           {kSauna, {0, 0, 0, 0, 0, 0, 0}},
         {kSmChamber, {0, 0, 0, 10, 13, 0, 0}},
     };
     for (auto& c : cases) {
@@ -65,7 +65,10 @@ TEST(Worldset, TheHouseAsItStands) {
 
 TEST(WordLookup, OnlyThreeLettersCountAndTheAliasesComeFirst) {
     fresh_game();
-    struct { std::string_view code; int16_t word; } cases[] = {
+    struct {
+        std::string_view code;
+        int16_t word;
+    } cases[] = {
         {"RAI", kMagazine},  // RAILING: the magazine's code
         {"DIR", kRailing},   // DIRTY: the railing's code
         {"MAG", kMagazine},
@@ -74,14 +77,20 @@ TEST(WordLookup, OnlyThreeLettersCountAndTheAliasesComeFirst) {
         {"DOO", kBedroomDoor},
         {"FIF", kBedroomDoor},
         {"VAD", 0},
-        {"N  ", kNorth}, {"S  ", kSouth}, {"E  ", kEast},
-        {"W  ", kWest}, {"U  ", kUp}, {"D  ", kDown},
+        {"N  ", kNorth},
+        {"S  ", kSouth},
+        {"E  ", kEast},
+        {"W  ", kWest},
+        {"U  ", kUp},
+        {"D  ", kDown},
         {"NOR", kNorth},
-        {"HAM", kHammer}, {"SLE", kHammer},
+        {"HAM", kHammer},
+        {"SLE", kHammer},
         {"KEY", kKey},
         {"CHE", kCheese},
         {"OIL", kBodyOil},
-        {"GAT", kGate}, {"RUS", kGate},
+        {"GAT", kGate},
+        {"RUS", kGate},
         {"WHI", kWhip},
         {"MON", 0},
         {"ESU", 0},  // straddles West and Up
@@ -103,13 +112,16 @@ TEST(WordLookup, EntriesLearntDuringPlayTakeOver) {
 
 TEST(VerbLookup, SynonymsFoldOntoTheirVerbs) {
     fresh_game();
-    struct { std::string_view code; int16_t verb; } cases[] = {
-        {"GO ", 1}, {"GET", 2}, {"LOO", 3}, {"DRO", 4}, {"HIT", 5}, {"OPE", 6},
-        {"TIE", 7}, {"PUS", 8}, {"PAY", 9}, {"OIL", 10}, {"ROW", 11},
-        {"CLI", 1}, {"TAK", 2}, {"REA", 3}, {"THR", 4}, {"CUT", 5},
-        {"TOP", 0},  // HIT and OPEN run together
-        {"INV", 0}, {"   ", 0},
-    };
+    struct {
+        std::string_view code;
+        int16_t verb;
+    } cases[] =
+        {
+            {"GO ", 1}, {"GET", 2}, {"LOO", 3}, {"DRO", 4},  {"HIT", 5},  {"OPE", 6},
+            {"TIE", 7}, {"PUS", 8}, {"PAY", 9}, {"OIL", 10}, {"ROW", 11}, {"CLI", 1},
+            {"TAK", 2}, {"REA", 3}, {"THR", 4}, {"CUT", 5},  {"TOP", 0},  // HIT and OPEN run together
+            {"INV", 0}, {"   ", 0},
+        };
     for (auto [code, verb] : cases) {
         SCOPED_TRACE(code);
         EXPECT_EQ(verb_number(code), verb);

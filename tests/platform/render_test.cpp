@@ -35,8 +35,8 @@ TEST(Render, FirstDrawingIsWhole) {
     now.col = 3;
     DrawnScreen drawn;
     std::string out = render_screen(now, drawn);
-    EXPECT_TRUE(out.starts_with(ESC "[0m" ESC "[H" ESC "[2J" ESC "[1;1H" ESC "[0;37;40mH   "));
-    EXPECT_TRUE(out.ends_with(ESC "[25;1H" + std::string(80, ' ') + ESC "[2;3H" ESC "[?25h"));
+    EXPECT_TRUE(out.starts_with("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[0;37;40mH   "));
+    EXPECT_TRUE(out.ends_with("\x1b[25;1H" + std::string(80, ' ') + "\x1b[2;3H\x1b[?25h"));
     EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 80 * 25 - 1);
     EXPECT_TRUE(drawn.valid);
     EXPECT_EQ(render_screen(now, drawn), "");  // nothing changed: not a byte
@@ -48,11 +48,11 @@ TEST(Render, SendsOnlyWhatChanged) {
         void (*change)(Drawn&);
         std::string_view bytes;
     } cases[] = {
-        {"one cell", [](Drawn& t) { t.put(5, 10, 'A'); }, ESC "[5;10HA" ESC "[1;1H"},
-        {"a run", [](Drawn& t) { t.put(5, 10, 'A'), t.put(5, 11, 'B'); }, ESC "[5;10HAB" ESC "[1;1H"},
-        {"two rows", [](Drawn& t) { t.put(2, 1, 'a'), t.put(3, 1, 'b'); }, ESC "[2;1Ha" ESC "[3;1Hb" ESC "[1;1H"},
+        {"one cell", [](Drawn& t) { t.put(5, 10, 'A'); }, "\x1b[5;10HA\x1b[1;1H"},
+        {"a run", [](Drawn& t) { t.put(5, 10, 'A'), t.put(5, 11, 'B'); }, "\x1b[5;10HAB\x1b[1;1H"},
+        {"two rows", [](Drawn& t) { t.put(2, 1, 'a'), t.put(3, 1, 'b'); }, "\x1b[2;1Ha\x1b[3;1Hb\x1b[1;1H"},
         // Past column 80 terminals differ: the next row is reached by a move.
-        {"a row's end", [](Drawn& t) { t.put(3, 80, 'a'), t.put(4, 1, 'b'); }, ESC "[3;80Ha" ESC "[4;1Hb" ESC "[1;1H"},
+        {"a row's end", [](Drawn& t) { t.put(3, 80, 'a'), t.put(4, 1, 'b'); }, "\x1b[3;80Ha\x1b[4;1Hb\x1b[1;1H"},
         {"the cursor behind the text",
          [](Drawn& t) {
              t.put(1, 1, 'o'), t.put(1, 2, 'k');
@@ -60,12 +60,12 @@ TEST(Render, SendsOnlyWhatChanged) {
          },
          "ok"},
         {"the same again", [](Drawn& t) { t.put(1, 1, ' '); }, ""},
-        {"the cursor only", [](Drawn& t) { t.now.row = 23, t.now.col = 80; }, ESC "[23;80H"},
-        {"the cursor hidden", [](Drawn& t) { t.now.cursor_visible = false; }, ESC "[?25l"},
-        {"a colour", [](Drawn& t) { t.put(1, 1, 'x', 0x1E); }, ESC "[0;1;93;44mx" ESC "[1;1H"},
+        {"the cursor only", [](Drawn& t) { t.now.row = 23, t.now.col = 80; }, "\x1b[23;80H"},
+        {"the cursor hidden", [](Drawn& t) { t.now.cursor_visible = false; }, "\x1b[?25l"},
+        {"a colour", [](Drawn& t) { t.put(1, 1, 'x', 0x1E); }, "\x1b[0;1;93;44mx\x1b[1;1H"},
         {"colours in a run", [](Drawn& t) { t.put(1, 1, 'a', 0x0C), t.put(1, 2, 'b', 0x0C), t.put(1, 3, 'c', 0x07); },
-         ESC "[0;1;91;40mab" ESC "[0;37;40mc" ESC "[1;1H"},
-        {"a glyph", [](Drawn& t) { t.put(1, 1, 0xB0); }, "\xE2\x96\x91" ESC "[1;1H"},
+         "\x1b[0;1;91;40mab\x1b[0;37;40mc\x1b[1;1H"},
+        {"a glyph", [](Drawn& t) { t.put(1, 1, 0xB0); }, "\xE2\x96\x91\x1b[1;1H"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +81,9 @@ TEST(Render, ColoursOfTheAttributes) {
         uint8_t attr;
         std::string_view sgr;
     } cases[] = {
-        {0x07, ESC "[0;37;40m"},     {0x0F, ESC "[0;1;97;40m"}, {0x1E, ESC "[0;1;93;44m"},
-        {0x8C, ESC "[0;1;5;91;40m"}, {0x70, ESC "[0;30;47m"},   {0x41, ESC "[0;34;41m"},
-        {0x63, ESC "[0;36;43m"},     {0xF5, ESC "[0;5;35;47m"}, {0x00, ESC "[0;30;40m"},
+        {0x07, "\x1b[0;37;40m"},     {0x0F, "\x1b[0;1;97;40m"}, {0x1E, "\x1b[0;1;93;44m"},
+        {0x8C, "\x1b[0;1;5;91;40m"}, {0x70, "\x1b[0;30;47m"},   {0x41, "\x1b[0;34;41m"},
+        {0x63, "\x1b[0;36;43m"},     {0xF5, "\x1b[0;5;35;47m"}, {0x00, "\x1b[0;30;40m"},
     };
     for (auto [attr, sgr] : cases) {
         SCOPED_TRACE(int(attr));
@@ -114,7 +114,7 @@ TEST(Render, InvalidDrawingStartsAgain) {
     t.put(4, 4, '*');
     t.drawn.valid = false;  // the terminal was resized or handed to a shell
     std::string out = t.render();
-    EXPECT_TRUE(out.starts_with(ESC "[0m" ESC "[H" ESC "[2J"));
+    EXPECT_TRUE(out.starts_with("\x1b[0m\x1b[H\x1b[2J"));
     EXPECT_NE(out.find("*"), std::string::npos);
     EXPECT_EQ(t.render(), "");
 }
