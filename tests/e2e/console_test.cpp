@@ -3,23 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "play.h"
 #include "tmux.h"
+
+using namespace e2e;
 
 namespace {
 
 constexpr std::string_view kNoKestrel = "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.";
-
-// After the run: the exit code, and the terminal exactly as it was before.
-void expect_given_back(e2e::Tmux& t) {
-    EXPECT_EQ(t.exit_code(), 0);
-    ASSERT_TRUE(t.wait_for("DONE>"));
-    EXPECT_EQ(t.query("#{alternate_on}"), "0");
-    EXPECT_EQ(t.query("#{cursor_flag}"), "1");
-    auto before = t.file("stty.before");
-    auto after = t.file("stty.after");
-    ASSERT_TRUE(before && after);
-    EXPECT_EQ(*before, *after);
-}
 
 }  // namespace
 

@@ -1,0 +1,151 @@
+// A remote caller end to end: the caller's terminal is a second tmux pane,
+// whose pseudo-terminal the door takes as its line; the door's own pane is
+// the sysop's console.
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tmux.h"
+
+namespace {
+
+// The caller's terminal: an 80 x 25 pane of a tmux server of its own. Only
+// sleep runs in it, so nothing but the door reads what the caller types.
+class CallerPane {
+public:
+    CallerPane() {
+        static std::atomic<int> serial{0};
+        name_ = "plumhall-caller-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        ok_ =
+            tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller 'sleep 100000' \\; set -g status off").status == 0;
+    }
+    ~CallerPane() { hang_up(); }
+    CallerPane(const CallerPane&) = delete;
+    CallerPane& operator=(const CallerPane&) = delete;
+
+    bool ok() const { return ok_; }
+    std::string tty() {
+        std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // With colours, the screen carries tmux's SGR sequences.
+    std::string screen(bool colours = false) {
+        return tmux(std::string("capture-pane -p -t caller") + (colours ? " -e" : "")).output;
+    }
+    bool wait_for(std::string_view text, int timeout_ms = 10000) {
+        return e2e::wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
+    }
+    void send_text(std::string_view text) { tmux("send-keys -t caller -l " + e2e::quote(text)); }
+    void send_enter() { tmux("send-keys -t caller Enter"); }
+    // The caller's modem drops the line: the pane and its terminal go.
+    void hang_up() { tmux("kill-server"); }
+
+private:
+    e2e::Shell tmux(const std::string& args) {
+        return e2e::sh("tmux -L " + e2e::quote(name_) + " " + args + " 2>/dev/null");
+    }
+    std::string name_;
+    bool ok_ = false;
+};
+
+// The row of a screen that holds text, or "".
+std::string line_with(const std::string& screen, std::string_view text) {
+    std::istringstream in(screen);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(text) != std::string::npos) return line;
+    return "";
+}
+
+// Ada Lovelace calls node 1 at 38400 bps with ANSI; the node's COM1 is the
+// caller's pane. No terminal detection, so the door asks the caller nothing.
+void set_up_node(e2e::Tmux& t, const std::string& line) {
+    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary)
+        << "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+        << "NODE1=" << t.dir() << "/DOOR.SYS\r\nNODE1 DEVICE=" << line << "\r\n"
+        << "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\n";
+    std::ofstream(t.dir() + "/DOOR.SYS", std::ios::binary)
+        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
+        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    // The carrier notice is the door's last screen: it stays on the
+    // terminal after the door ends (tmux gives it no alternate screen).
+    std::ofstream(t.dir() + "/tmux.conf", std::ios::app) << "set -g alternate-screen off\n";
+}
+
+// The column, counting from 1, at which text starts in a row of the
+// screen (UTF-8, one character a column); 0 when it is not there.
+size_t column_of(const std::string& row, std::string_view text) {
+    size_t at = row.find(text);
+    if (at == std::string::npos) return 0;
+    size_t column = 1;
+    for (size_t i = 0; i < at; ++i)
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
+    return column;
+}
+
+}  // namespace
+
+TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
+    CallerPane caller;
+    ASSERT_TRUE(caller.ok());
+    std::string line = caller.tty();
+    ASSERT_TRUE(line.starts_with("/dev/")) << line;
+    e2e::Tmux t;
+    set_up_node(t, line);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+
+    // The caller's terminal gets the welcome picture in ANSI colour; the
+    // status bar is the sysop's alone.
+    constexpr std::string_view kOffer = "Bruno says: Hey Hot Stuff! Care For Instructions? (Y/n) :";
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    std::string coloured = caller.screen(true);
+    std::string title = line_with(coloured, "Welcome to Vevode Voru's");
+    EXPECT_NE(title.find("\x1b[1m"), std::string::npos) << title;
+    EXPECT_NE(title.find("\x1b[31m"), std::string::npos) << title;
+    EXPECT_NE(line_with(coloured, "Can You Escape?").find("\x1b[35m"), std::string::npos) << coloured;
+    EXPECT_EQ(caller.screen().find("Node 1"), std::string::npos) << caller.screen();
+
+    // The sysop sees the same picture, drawn where it belongs, above the
+    // status bar.
+    ASSERT_TRUE(t.wait_for(kOffer)) << t.screen();
+    EXPECT_EQ(column_of(t.row(3), "Welcome to Vevode Voru's"), 53u) << t.screen();
+    EXPECT_EQ(column_of(t.row(5), "P L U M H A L L"), 57u) << t.screen();
+    EXPECT_TRUE(t.row(24).starts_with(" Node 1  \u25A0 The Plumhall \u25A0  Ada Lovelace on ")) << t.row(24);
+    EXPECT_NE(t.row(24).find(" at 38400 baud."), std::string::npos) << t.row(24);
+    EXPECT_TRUE(t.row(25).starts_with(" Port 1  ON: 7  SL: 50  UL: 0  DL: 0  [End]=Keys")) << t.row(25);
+
+    // What the caller types reaches the game; both screens show the answer.
+    caller.send_text("n");
+    caller.send_enter();
+    constexpr std::string_view kPrompt = "mins]  What do you want to do?";
+    ASSERT_TRUE(caller.wait_for("You are in the Front Room.")) << caller.screen();
+    ASSERT_TRUE(caller.wait_for(kPrompt)) << caller.screen();
+    EXPECT_NE(line_with(caller.screen(true), "You are in the Front Room.").find("\x1b[33m"), std::string::npos)
+        << caller.screen(true);
+    ASSERT_TRUE(t.wait_for("You are in the Front Room.")) << t.screen();
+    EXPECT_TRUE(t.row(2).starts_with("You are in the Front Room.")) << t.screen();
+
+    caller.send_text("look watch");
+    caller.send_enter();
+    for (std::string_view text : {"What do you want to do? LOOK WATCH", "You don't have it..."}) {
+        EXPECT_TRUE(caller.wait_for(text)) << text << "\n" << caller.screen();
+        EXPECT_TRUE(t.wait_for(text)) << text << "\n" << t.screen();
+    }
+
+    // The caller hangs up: the door tells the sysop and ends.
+    caller.hang_up();
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("Loss of Carrier Detected")) << t.screen();
+    EXPECT_EQ(t.row(1), "");
+    EXPECT_EQ(t.row(2), "");
+    EXPECT_EQ(t.row(3), std::string(26, ' ') + "* Loss of Carrier Detected *");
+    auto before = t.file("stty.before");
+    auto after = t.file("stty.after");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(*before, *after);
+}

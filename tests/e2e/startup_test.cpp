@@ -1,0 +1,205 @@
+// The start-up end to end: the configuration and the drop file as a sysop
+// sets them up, read by the real binary. Each test starts all its runs at
+// once, each in its own tmux server, and then reads their screens.
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "play.h"
+#include "tmux.h"
+
+using namespace e2e;
+
+namespace {
+
+// A configuration of nodes nodes whose node 1 reads the drop file drop.
+std::string kestrel_ini(std::string_view drop, int nodes = 1) {
+    return "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=" + std::to_string(nodes) +
+           "\r\nNODE1=" + std::string(drop) + "\r\n";
+}
+
+// Lines of a drop file, each ended with CR LF.
+std::string lines(std::initializer_list<std::string_view> items) {
+    std::string out;
+    for (std::string_view item : items) out += std::string(item) + "\r\n";
+    return out;
+}
+
+// A fixed record of size bytes, blank except where fields are put.
+struct Record {
+    std::string bytes;
+    explicit Record(size_t size, char fill) : bytes(size, fill) {}
+    Record& text(size_t offset, std::string_view field) {
+        bytes.replace(offset, field.size(), field);
+        return *this;
+    }
+    Record& int16(size_t offset, int16_t value) {
+        bytes[offset] = static_cast<char>(value & 0xFF);
+        bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+        return *this;
+    }
+};
+
+}  // namespace
+
+// Each failure of the start-up is told on the sysop's screen and ends the
+// run with exit code 0, before any line to a caller is opened.
+TEST(Startup, FailuresAreToldOnTheLocalScreen) {
+    struct Case {
+        const char* what;
+        std::string ini;   // KESTREL.INI in the scratch directory; "" for none
+        std::string args;  // the command line
+        std::vector<std::string> shown;
+    };
+    // Each case names files in its own run's scratch directory.
+    constexpr size_t kCases = 5;
+    std::vector<std::unique_ptr<e2e::Tmux>> runs;
+    for (size_t i = 0; i < kCases; ++i) runs.push_back(std::make_unique<e2e::Tmux>());
+    auto dir = [&](size_t i) { return runs[i]->dir(); };
+    const Case cases[kCases] = {
+        {"no configuration file",
+         "",
+         "",
+         {dir(0) + "/KESTREL.INI not found!", "Please run KESTRSET.EXE to create a KESTREL.INI file."}},
+        {"no BBS name",
+         "BBS TYPE=WILDCAT\r\nNODES=1\r\nNODE1=" + dir(1) + "/DOOR.SYS\r\n",
+         "",
+         {"BBS Name Not found! Please use KESTRSET.EXE to set up your system!"}},
+        {"a node that is not configured",
+         kestrel_ini(dir(2) + "/DOOR.SYS", 2),
+         "NODE=3",
+         {"Can't find node 3. There are 2 nodes in the system. Which Node?", "Command Line Format: FILENAME NODE=x",
+          "Change x to the proper node number, 1=Single Node"}},
+        {"a drop file that is not there",
+         kestrel_ini(dir(3) + "/DOOR.SYS"),
+         "",
+         {"Could Not Read " + dir(3) + "/DOOR.SYS",
+          "Please check KESTREL.INI file statement: node1=" + dir(3) + "/DOOR.SYS"}},
+        {"a drop file of no known kind",
+         kestrel_ini(dir(4) + "/EXITINFO.BBS"),
+         "",
+         {"Configuration Error.  Check KESTREL.INI file statement: bbs data=EXITINFO.BBS"}},
+    };
+    for (size_t i = 0; i < kCases; ++i) {
+        e2e::Tmux& t = *runs[i];
+        keep_screen_after_exit(t);
+        if (!cases[i].ini.empty()) write_file(t.dir() + "/KESTREL.INI", cases[i].ini);
+        ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = cases[i].args}));
+    }
+    // Some messages stay only for the pause before the end: every run is
+    // watched at once until each has shown all of its lines.
+    std::vector<std::vector<bool>> seen;
+    for (const Case& c : cases) seen.emplace_back(c.shown.size(), false);
+    e2e::wait_until(
+        [&] {
+            bool all = true;
+            for (size_t i = 0; i < kCases; ++i) {
+                std::string screen = runs[i]->screen();
+                for (size_t j = 0; j < cases[i].shown.size(); ++j) {
+                    if (screen.find(cases[i].shown[j]) != std::string::npos) seen[i][j] = true;
+                    all = all && seen[i][j];
+                }
+            }
+            return all;
+        },
+        15000);
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        for (size_t j = 0; j < cases[i].shown.size(); ++j) EXPECT_TRUE(seen[i][j]) << cases[i].shown[j];
+        EXPECT_EQ(runs[i]->exit_code(), 0);
+    }
+}
+
+// Started with LOCAL the door reads the node's drop file, whatever its
+// kind, and then plays locally; with COLOR OFF the plain welcome names the
+// caller as the file gives him, after each reader's own rules for names.
+TEST(Startup, EveryDropFileKindNamesTheCaller) {
+    const std::string pcboard = Record(128, ' ')
+                                    .text(11, "Y")
+                                    .text(13, "LOCAL")
+                                    .text(18, "LOCAL")
+                                    .int16(23, 12)
+                                    .int16(61, 60)
+                                    .text(84, "LINUS TORVALDS")
+                                    .int16(109, 60)
+                                    .text(111, "\x01")
+                                    .text(125, "0")
+                                    .bytes;
+    const std::string users = Record(258, '\0').int16(145, 50).text(149, "\x18").bytes;
+    struct Case {
+        const char* drop;  // the node's drop file
+        std::string text;
+        std::string welcome;  // the names as the welcome shows them
+    } cases[] = {
+        {"DOOR.SYS",
+         lines({"COM0:",  "0",        "8",        "1",      "N",  "Y", "N",        "N",    "N",  "ADA MAE LOVELACE",
+                "London", "555-1212", "555-3434", "SECRET", "50", "3", "05/04/96", "3600", "60", "GR"}),
+         "Ada Mae Lovelace"},
+        {"SFDOORS.DAT",
+         lines({"7", "GRACE BREWSTER HOPPER", "secret", "GRACE", "0", "0", "60", "3600", "C:\\SF\\", "FALSE", "50", "0",
+                "0", "60", "3600"}),
+         "Grace Brewster hopper"},
+        {"CHAIN.TXT", lines({"3",       "ALAN",       "alan mathison TURING",
+                             "",        "",           "",
+                             "0",       "05/04/96",   "",
+                             "24",      "50",         "",
+                             "0",       "1",          "",
+                             "3600.00", "C:\\WWIV\\", "",
+                             "",        "0",          "0",
+                             "",        "Sam Sysop",  "",
+                             "",        "0",          "0",
+                             "0",       "0",          ""}),
+         "Alan Mathison turing"},
+        {"DORINFO1.DEF",
+         lines({"END TO END BBS", "SAM", "SYSOP", "COM0", "0 BAUD,N,8,1", " 0", "KATHERINE", "JOHNSON", "HAMPTON, VA",
+                "1", "50", "60"}),
+         "Katherine Johnson"},
+        {"CALLINFO.BBS",
+         lines({"EDSGER WYBE DIJKSTRA",
+                "3",
+                "Nuenen",
+                "50",
+                "60",
+                "COLOR",
+                "SECRET",
+                "1",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "",
+                "LOCAL"}),
+         "Edsger Wybe Dijkstra"},
+        // No name rules here: the first name keeps its capitals, the last
+        // name keeps the blanks that pad its field.
+        {"PCBOARD.SYS", pcboard, "LINUS Torvalds" + std::string(11, ' ')},
+    };
+    std::vector<std::unique_ptr<e2e::Tmux>> runs;
+    for (const Case& c : cases) {
+        auto& t = *runs.emplace_back(std::make_unique<e2e::Tmux>());
+        write_file(t.dir() + "/KESTREL.INI", kestrel_ini(t.dir() + "/" + c.drop));
+        write_file(t.dir() + "/" + c.drop, c.text);
+        if (std::string_view(c.drop) == "PCBOARD.SYS") write_file(t.dir() + "/USERS.SYS", users);
+        ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = "LOCAL COLOR OFF FX=OFF"}));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].drop);
+        e2e::Tmux& t = *runs[i];
+        ASSERT_TRUE(t.wait_for("Would you like COLOR? (y/N) :")) << t.screen();
+        t.send_keys({"Enter"});
+        std::string welcome = "Vevode Voru Welcomes " + cases[i].welcome + " to The Plumhall Adventure!";
+        EXPECT_TRUE(t.wait_for(welcome)) << welcome << "\n" << t.screen();
+    }
+}
