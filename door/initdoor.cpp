@@ -284,6 +284,10 @@ void INITDOOR() {
         } else if (command_has("LOCAL") || Door.BbsType == "LOCAL" || Door.LocalMode == 1) {
             Door.LocalMode = 1;
             local = true;
+            // A local run has its 99 minutes before the status bar's time
+            // check runs, or a drop file without a time limit would end it
+            // before it began.
+            if (command_has("LOCAL")) Door.TimeLimit = Door.TimeLeft = 99;
         }
         if (!local) {
             if (start.node.LOCK == "LOCKED") {

@@ -133,6 +133,11 @@ TEST(Initdoor, LocalRuns) {
         EXPECT_EQ(Door.FirstName, c.first);
         EXPECT_EQ(fake::line_opens(), 0);
     }
+    // LOCAL with a drop file that gives no time at all still plays.
+    Started short_file = start("", "COM1:\r\n38400\r\n8\r\n1\r\nN\r\n", "LOCAL");
+    EXPECT_EQ(short_file.exit_code, -1);
+    EXPECT_EQ(Door.TimeLeft, 99);
+
     // Port 0 in the drop file: local, but the BBS's type and time stay.
     Started run = start("", door_sys({{1, "COM0:"}}));
     EXPECT_EQ(Door.LocalMode, 1);
