@@ -189,7 +189,9 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
     line = Line{};
     line.watch = 2;
     last_error.clear();
-    if (port == 0) return true;  // no line: sends do nothing, carrier present
+    // Port 0 is no line: sends do nothing, the carrier is present. A device
+    // named for the node is the line whatever its port number says.
+    if (port == 0 && selected.empty()) return true;
 
     std::string upper_sel = selected;
     for (char& c : upper_sel) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -26,7 +26,8 @@ int16_t COMLOST();
 Cp437 COMIDENT();
 Cp437 COMERROR();
 
-// Chooses the backend of the next COMOPEN: empty for the host's serial
+// Chooses the backend of the next COMOPEN, which then opens it even for
+// port 0 (a port the configuration's port table lacks): empty for the host's serial
 // device of the port (COM1 /dev/ttyS0 ... COM4 /dev/ttyS3, the same for
 // their UART base addresses and FOSSIL port numbers), "STDIO" for the
 // caller on standard input and output, or the path of a device (a serial
