@@ -1,4 +1,5 @@
 // The program entry: name the door, start it, arm the error trap, play.
+#include <exception>
 #include <new>
 
 #include "door/door.h"
@@ -22,5 +23,8 @@ int main(int argc, char** argv) {
         game::ERRTRAP(failure);
     } catch (const std::bad_alloc&) {
         game::ERRTRAP(platform::RunError(platform::kOutOfMemory, "out of memory"));
+    } catch (const std::exception& fault) {
+        // A fault of the program itself is logged like any other failure.
+        game::ERRTRAP(platform::RunError(platform::kInternalError, fault.what()));
     }
 }
