@@ -10,6 +10,7 @@
 
 #include "door/door.h"
 #include "fake/fake_platform.h"
+#include "fake/scratch_dir.h"
 #include "fake/screen_text.h"
 #include "platform/screen.h"
 
@@ -27,18 +28,11 @@ protected:
         platform::scr_view(1, 23);
         Door.LocalMode = 1;
         Door.CrLf = "\r\n";
-        static int n = 0;
-        dir = testing::TempDir() + "config_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = scratch.path();
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string write(const std::string& name, const std::string& text) {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& text) { return scratch.write(name, text); }
 
     // The whole finding and reading, as the start-up runs it; the exit code
     // when the program ended, else -1.
@@ -61,6 +55,7 @@ protected:
         return start(words);
     }
 
+    fake::ScratchDir scratch;
     std::string dir;
 };
 

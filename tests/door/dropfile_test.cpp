@@ -14,6 +14,7 @@
 #include "door/config.h"
 #include "door/door.h"
 #include "fake/fake_platform.h"
+#include "fake/scratch_dir.h"
 #include "fake/screen_text.h"
 #include "platform/screen.h"
 
@@ -62,18 +63,11 @@ protected:
         Door = {};
         door::Config = {};
         platform::scr_view(1, 23);
-        static int n = 0;
-        dir = testing::TempDir() + "drop_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = scratch.path();
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string write(const std::string& name, const std::string& text) {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& text) { return scratch.write(name, text); }
 
     // A fresh record, then the reader on the text written as name.
     int16_t read(int16_t (*reader)(std::string_view), const std::string& name, const std::string& text) {
@@ -81,6 +75,7 @@ protected:
         return reader(write(name, text));
     }
 
+    fake::ScratchDir scratch;
     std::string dir;
 };
 

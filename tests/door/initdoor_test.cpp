@@ -3,23 +3,25 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "door/config.h"
 #include "fake/door_fixture.h"
+#include "fake/scratch_dir.h"
 #include "platform/probes.h"
 
 using namespace door;
 
 namespace {
 
+// A new scratch directory; each lives until the test program ends.
 std::string temp_dir() {
-    static int n = 0;
-    std::string dir = testing::TempDir() + "initdoor_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-    std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir;
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return dir;
+    static std::vector<std::unique_ptr<fake::ScratchDir>> dirs;
+    dirs.push_back(std::make_unique<fake::ScratchDir>());
+    EXPECT_FALSE(dirs.back()->path().empty());
+    return dirs.back()->path();
 }
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

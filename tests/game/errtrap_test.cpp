@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "fake/scratch_dir.h"
 
 using door::Door;
 namespace fs = std::filesystem;
@@ -38,16 +39,14 @@ protected:
     void SetUp() override {
         fake::fresh_door();
         Door.ProgTitle = "The Plumhall";
-        std::string tmpl = (fs::temp_directory_path() / "plumhall-trap-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         home = fs::current_path();
         fs::current_path(dir);
     }
     void TearDown() override {
         platform::fail_writes(0);
         fs::current_path(home);
-        fs::remove_all(dir);
     }
     std::string log() const {
         std::ifstream in(dir / "ERROR.LOG", std::ios::binary);
@@ -55,6 +54,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    fake::ScratchDir scratch;
     fs::path dir, home;
 };
 

@@ -15,6 +15,7 @@
 #include "game/world.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "fake/scratch_dir.h"
 
 using namespace game;
 using door::Door;
@@ -62,16 +63,15 @@ protected:
         Game.ShownRoom = Game.Room;  // as the room display leaves it
         Door.FirstName = "Anna";
         Door.LastName = "Lee";
-        std::string tmpl = (fs::temp_directory_path() / "plumhall-save-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
         GameDir = dir.string();
     }
     void TearDown() override {
         platform::fail_writes(0);
-        fs::remove_all(dir);
         GameDir.clear();
     }
+    fake::ScratchDir scratch;
     fs::path dir;
 };
 
