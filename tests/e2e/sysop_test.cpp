@@ -1,0 +1,51 @@
+// The sysop's keys and status bar end to end, on the local console of a
+// run whose BBS keeps its time (the LOCAL word with a drop file).
+#include <gtest/gtest.h>
+
+#include "play.h"
+#include "tmux.h"
+
+using namespace e2e;
+
+namespace {
+
+void start_with_status_bar(Tmux& t) {
+    write_file(t.dir() + "/KESTREL.INI",
+               "BBS NAME=Sysop BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\nNODE1=" + t.dir() + "/door.sys\r\n");
+    write_file(t.dir() + "/door.sys",
+               "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
+               "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n");
+    ASSERT_TRUE(
+        t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}, {"SHELL", "/bin/sh"}}, .args = "LOCAL FX=OFF"}));
+    ASSERT_TRUE(t.wait_for("Care For Instructions? (Y/n) :")) << t.screen();
+}
+
+}  // namespace
+
+TEST(Sysop, StatusBarKeysAndSendingTheCallerBack) {
+    Tmux t;
+    ASSERT_NO_FATAL_FAILURE(start_with_status_bar(t));
+    EXPECT_NE(t.row(24).find("\u25a0 The Plumhall \u25a0  Pat Caller on "), std::string::npos) << t.screen();
+    EXPECT_NE(t.row(24).find("at the Keyboard."), std::string::npos) << t.row(24);
+    EXPECT_TRUE(t.row(24).ends_with("  99")) << t.row(24);
+
+    t.send_keys({"End"});
+    EXPECT_TRUE(t.wait_for("[F5] = Dos Shell   [F8] = Twit - Bye!")) << t.screen();
+    t.send_keys({"Up"});
+    EXPECT_TRUE(wait_until([&] { return t.row(24).ends_with(" 104"); }, 10000)) << t.row(24);
+    t.send_keys({"Down", "Down"});
+    EXPECT_TRUE(wait_until([&] { return t.row(24).ends_with("  94"); }, 10000)) << t.row(24);
+
+    // F5: the sysop's shell on the console; back from it the question in
+    // progress is ended as by Enter, so the instructions follow.
+    t.send_keys({"F5"});
+    EXPECT_TRUE(wait_until([&] { return t.query("#{alternate_on}") == "0"; }, 10000));
+    t.send_text("exit");
+    t.send_keys({"Enter"});
+    EXPECT_TRUE(t.wait_for("GOOD LUCK!")) << t.screen();
+    EXPECT_NE(t.row(24).find("Pat Caller on "), std::string::npos) << t.screen();
+
+    t.send_keys({"F8"});
+    EXPECT_TRUE(t.wait_for("Returning You To The BBS")) << t.screen();
+    expect_given_back(t);
+}
