@@ -47,18 +47,21 @@ Cp437 error_record(int16_t number) {
     return r;
 }
 
-// A text centred in the box's 30 columns. A text too long for them gets no
-// blanks and is cut.
-Cp437 centred(std::string_view text) {
-    int pad = 15 - static_cast<int>(text.size() / 2);
+// A text centred in the box's 30 columns: the routine's name with half its
+// length rounded down, the error's text with the half rounded to even, so an
+// odd-length text leaves the field a column short. A text too long for the
+// field gets no blanks and is cut.
+Cp437 centred(std::string_view text, bool round_half) {
+    int pad = round_half ? door::round_half_even(15 - static_cast<double>(text.size()) / 2)
+                         : 15 - static_cast<int>(text.size() / 2);
     Cp437 blanks(static_cast<size_t>(pad > 0 ? pad : 0), ' ');
     return (blanks + Cp437(text) + blanks).substr(0, kFieldWidth);
 }
 
 Cp437 error_box(int16_t number) {
     const char* text = platform::error_text(number);
-    Cp437 name = centred(door::Door.CurRoutine);
-    Cp437 what = text != nullptr ? centred(text) : Cp437(kFieldWidth, ' ');
+    Cp437 name = centred(door::Door.CurRoutine, false);
+    Cp437 what = text != nullptr ? centred(text, true) : Cp437(kFieldWidth, ' ');
 
     const Cp437 left = "\x1b[0;1m\x1b[20C\x1b[0;30;41m";
     const Cp437 inside = "\xB3 \x1b[0;30;47m";

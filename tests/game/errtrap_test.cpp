@@ -116,7 +116,10 @@ TEST_F(ErrTrap, BoxFieldsAreCentred) {
          std::string(4, ' ') + "Input past end of file" + std::string(4, ' ')},
         {"", 99, std::string(30, ' '), std::string(30, ' ')},
         {"A routine name far longer than the box", 69, "A routine name far longer than",
-         " Communication buffer overflow"},
+         "Communication buffer overflow"},
+        // The error's half length rounds to even: 8.5 gives 8 blanks a side.
+        {"Main", 13, std::string(13, ' ') + "Main" + std::string(13, ' '),
+         std::string(8, ' ') + "Type mismatch" + std::string(8, ' ')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.routine);
