@@ -14,7 +14,6 @@ void LOSTCARR() {
 
 void CARRMSG() {
     // The local screen only: the line is already closed.
-    Door.LocalMode = 1;
     platform::CLRTOP();
     platform::scr_write("\n\n");
     platform::scr_color(28, 0);

@@ -95,11 +95,13 @@ void CHATCHAR(int16_t key) {
     if (chat.column >= kMargin) {
         // A word as long as the line has no blank to break at: it breaks
         // where it stands.
-        if (chat.word_pos - 1 >= kMargin - 1) chat.word_pos = 0;
+        if (chat.word_pos - 1 >= kMargin - 1) {
+            chat.word.assign(kWordStore, ' ');
+            chat.word_pos = 0;
+        }
         if (chat.word_pos != 0) {
             // The word moves to the next line whole, this letter included.
-            int shown = chat.word_pos - 2;
-            if (shown > 0) BACKSPC(static_cast<int16_t>(shown));
+            BACKSPC(static_cast<int16_t>(chat.word_pos - 2));
             NEWLINES(1);
             Cp437 word = chat.word;
             word.erase(word.find_last_not_of(' ') + 1);

@@ -76,7 +76,7 @@ bool node_known() { return Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount; 
 
 // The node's DEVICE setting, a key of this door's own beside the others.
 Cp437 node_device() {
-    std::optional<std::string> text = platform::read_file(Config.OpenPath);
+    std::optional<std::string> text = platform::read_file(platform::find_file(Config.OpenPath));
     if (!text) return {};
     Cp437 value;
     const Cp437 key = "NODE" + num_bare(Door.NodeNum) + " DEVICE=";
@@ -322,7 +322,7 @@ void INITDOOR() {
     }
     if (Door.ConnectBps == 0) Door.ConnectBps = Door.PortBps;
     if (command_has("STATUS")) startup_screen();
-    if (Door.TextColor <= 0 || Door.TextColor > 15) Door.TextColor = 15;
+    if (Door.TextColor == 0 || Door.TextColor > 15) Door.TextColor = 15;
     if (Door.GraphMode == 1) GAPPUTS(default_colour(Door.TextColor));
     if (Door.LocalMode == 0) {
         platform::COMWATCH(1);

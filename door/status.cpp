@@ -60,6 +60,10 @@ void STATUS(int16_t page) {
     if (Door.BbsType == "LOCAL") return;
     Cp437 name = Door.UserName;
     NAMECASE(name);
+    // The main page's minutes come from a time check made first, so a
+    // warning it gives lands in the text window like any other text and the
+    // cursor is kept where the warning left it.
+    if (page == 0 || page == 1) TIMECHK();
     platform::TextScreen& s = platform::screen();
     const int row = s.row, col = s.col;
     const bool pending = s.wrap_pending;
@@ -74,7 +78,6 @@ void STATUS(int16_t page) {
             write_field(24, " Node" + num_text(Door.NodeNum) + "  \xFE " + Door.ProgTitle + " \xFE  " + name + " on " +
                                 Door.EntryTime + " at " + speed);
             platform::scr_cursor(false);
-            TIMECHK();
             write_minutes_left();
             write_field(25, Cp437(Door.FossilMode != 0 ? "F" : " ") + "Port" + num_text(Door.ComPort) +
                                 "  ON:" + num_text(Door.TimesOn) + "  SL:" + num_text(Door.SecLevel) +

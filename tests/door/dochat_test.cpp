@@ -69,6 +69,17 @@ TEST(Chatchar, BlankAtTheMarginEndsTheLine) {
     EXPECT_EQ(fake::row(2), "y");
 }
 
+TEST(Chatchar, ALetterAfterABlankAtTheMarginStartsTheNextLine) {
+    chat_call();
+    for (int i = 0; i < 74; ++i) CHATCHAR('x');
+    CHATCHAR(' ');  // count 75, a word begins
+    fake::sent().clear();
+    CHATCHAR('a');
+    // Nothing of the word was shown yet: one erase takes the blank back.
+    EXPECT_EQ(fake::sent(), "\b \b\r\na");
+    EXPECT_EQ(fake::row(2), "a");
+}
+
 TEST(Chatchar, BackspaceAtTheStartDoesNothing) {
     chat_call();
     CHATCHAR(8);

@@ -214,8 +214,11 @@ TEST(Initdoor, DefaultColour) {
         std::string colour;
         std::string sent;
         int16_t text_color;
-    } cases[] = {
-        {"4", "\x1b[0;31m", 4}, {"14", "\x1b[0;1;33m", 14}, {"0", "\x1b[0;1;37m", 15}, {"99", "\x1b[0;1;37m", 15}};
+    } cases[] = {{"4", "\x1b[0;31m", 4},
+                 {"14", "\x1b[0;1;33m", 14},
+                 {"0", "\x1b[0;1;37m", 15},
+                 {"99", "\x1b[0;1;37m", 15},
+                 {"-1", "\x1b[0;1;33m", -1}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.colour);
         start("", door_sys({{41, c.colour}}));

@@ -49,6 +49,16 @@ TEST(Status, MinutesLeftTurnRedBelowSix) {
     EXPECT_EQ(fake::attr_at(24, 78), 0x40);
 }
 
+TEST(Status, WarningFromItsTimeCheckStaysInTheTextWindow) {
+    caller();
+    Door.WarnText = "\r\nYou have less than 5 minutes left!\r\n\r\n";
+    fake::advance_ms(25 * 60 * 1000);
+    STATUS(0);
+    EXPECT_EQ(fake::row(2), "You have less than 5 minutes left!");
+    EXPECT_EQ(platform::screen().row, 4);  // the next text goes below it
+    EXPECT_EQ(fake::row(24).substr(74), "   5");
+}
+
 TEST(Status, OtherPages) {
     caller();
     Door.UserCity = std::string(35, 'C');
