@@ -95,11 +95,14 @@ void set_raw(int fd, int32_t speed, int16_t flow, bool device) {
     if (::tcgetattr(fd, &t) != 0) return;
     line.saved = t;
     line.have_termios = true;
+    const tcflag_t format = CSIZE | PARENB | PARODD | CSTOPB;
+    const tcflag_t old_format = t.c_cflag & format;
     ::cfmakeraw(&t);
     if (device) {
-        // 8N1; the door watches the carrier itself.
-        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-        t.c_cflag |= CS8 | CREAD | CLOCAL;
+        // 8N1 at a speed the door sets; with speed 0 the speed and the data
+        // format stay as the BBS left them. The door watches the carrier.
+        t.c_cflag &= ~static_cast<tcflag_t>(format | CRTSCTS);
+        t.c_cflag |= (speed != 0 ? CS8 : old_format) | CREAD | CLOCAL;
         if (flow & 2) t.c_cflag |= CRTSCTS;
     }
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
