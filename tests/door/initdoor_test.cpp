@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +67,9 @@ struct Started {
 };
 
 // Starts the door with a configuration and a drop file in a new directory.
+// prepare runs just before the start, for what the machine holds then.
 Started start(const std::string& ini_extra, const std::string& drop, const std::string& words = "",
-              const std::string& drop_name = "DOOR.SYS", bool remote_line = true) {
+              const std::string& drop_name = "DOOR.SYS", const std::function<void()>& prepare = {}) {
     fake::fresh_door();
     Door = {};
     Started run;
@@ -79,7 +81,7 @@ Started start(const std::string& ini_extra, const std::string& drop, const std::
     if (!drop.empty()) write(run.dir + "/" + drop_name, drop);
     fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
     fake::set_command_line(words);
-    (void)remote_line;
+    if (prepare) prepare();
     try {
         INITDOOR();
     } catch (const fake::ProgramExit& e) {
@@ -228,24 +230,13 @@ TEST(Initdoor, DefaultColour) {
 }
 
 TEST(Initdoor, CarrierAlreadyGone) {
-    fake::fresh_door();
-    Door = {};
-    fake::drop_carrier(0);
-    Started run;
-    run.dir = temp_dir();
-    write(run.dir + "/KESTREL.INI",
-          "BBS NAME=B\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
-              "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
-    write(run.dir + "/DOOR.SYS", door_sys());
-    fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
-    EXPECT_THROW(INITDOOR(), fake::ProgramExit);
+    Started run = start("", door_sys(), "", "DOOR.SYS", [] { fake::drop_carrier(0); });
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_FALSE(fake::line_open());
     EXPECT_NE(fake::window_text().find("Loss of Carrier Detected"), std::string::npos);
 }
 
 TEST(Initdoor, StartupScreenAndMultitaskers) {
-    fake::fresh_door();
-    Door = {};
     std::map<platform::InterruptKey, platform::REGSET> windows;
     platform::REGSET r;
     r.ax = 0x3300;
@@ -260,24 +251,18 @@ TEST(Initdoor, StartupScreenAndMultitaskers) {
     r = {};
     r.ax = 0x0A03;
     windows[{0x2F, 0x1600}] = r;
-    Started run;
-    run.dir = temp_dir();
-    write(run.dir + "/KESTREL.INI",
-          "BBS NAME=Test Board\r\nBBS TYPE=GAP\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
-              "/DOOR.SYS\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\ncomport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
-    write(run.dir + "/DOOR.SYS", door_sys());
-    fake::set_env("KESTREL", run.dir + "/KESTREL.INI");
-    fake::set_command_line("status");
-    platform::interrupt_answers() = windows;
-    fake::local_type("junk\r", 1000);
-    Door.ProgTitle = "The Plumhall";
-    INITDOOR();
+    Started run = start("", door_sys(), "status", "DOOR.SYS", [&] {
+        platform::interrupt_answers() = windows;
+        fake::local_type("junk\r", 1000);
+        Door.ProgTitle = "The Plumhall";
+    });
+    ASSERT_EQ(run.exit_code, -1);
     EXPECT_EQ(Door.TaskTags, "[WIN]");
     EXPECT_EQ(Door.WinMode, 3);
     std::string screen = fake::window_text();
     EXPECT_NE(screen.find("Door              : The Plumhall"), std::string::npos);
     EXPECT_NE(screen.find("BBS Name          : Test Board"), std::string::npos);
-    EXPECT_NE(screen.find("There are 1 nodes in the system. This is node 1."), std::string::npos);
+    EXPECT_NE(screen.find("There are 4 nodes in the system. This is node 1."), std::string::npos);
     EXPECT_NE(screen.find("This door is running on com port 2 at 38400 baud."), std::string::npos);
     EXPECT_NE(screen.find("Port IRQ 3, Port base address 02F8"), std::string::npos);
     EXPECT_NE(screen.find("This program is running under Windows 3.10"), std::string::npos);
