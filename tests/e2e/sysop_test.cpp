@@ -45,6 +45,15 @@ TEST(Sysop, StatusBarKeysAndSendingTheCallerBack) {
     EXPECT_TRUE(t.wait_for("GOOD LUCK!")) << t.screen();
     EXPECT_NE(t.row(24).find("Pat Caller on "), std::string::npos) << t.screen();
 
+    // F10: a chat; what the sysop types shows, ESC ends it and the pause it
+    // broke into ends with it, so the first room follows.
+    t.send_keys({"F10"});
+    EXPECT_TRUE(t.wait_for("[Chat Mode * The Sysop is Online * Hit ESC to Exit]")) << t.screen();
+    t.send_text("hello there");
+    EXPECT_TRUE(t.wait_for("hello there")) << t.screen();
+    t.send_keys({"Escape"});
+    EXPECT_TRUE(t.wait_for("You are in the Front Room.")) << t.screen();
+
     t.send_keys({"F8"});
     EXPECT_TRUE(t.wait_for("Returning You To The BBS")) << t.screen();
     expect_given_back(t);
