@@ -72,6 +72,7 @@ void read_environment() {
     GAPPUTS("\r\n\r\n");
     platform::beep();
     GAPPUTS("KESTREL Environment Variable Not Found! Check SET KESTREL Statement.\r\n");
+    platform::console_exit_note("KESTREL Environment Variable Not Found! Check SET KESTREL Statement.");
     GAPPUTS("\r\n");
     WAITSECS(3);
     end_start();
@@ -97,6 +98,7 @@ void find_config() {
         platform::CLRTOP();
         platform::beep();
         GAPPUTS((Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!\r\n");
+        platform::console_exit_note((Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!");
         GAPPUTS("\r\n");
         GAPPUTS("Please run KESTRSET.EXE to create a KESTREL.INI file.\r\n");
         WAITSECS(3);
@@ -168,6 +170,7 @@ void check_bbs_name() {
     platform::CLRTOP();
     platform::beep();
     GAPPUTS("BBS Name Not found! Please use KESTRSET.EXE to set up your system!\r\n");
+    platform::console_exit_note("BBS Name Not found! Please use KESTRSET.EXE to set up your system!");
     WAITSECS(3);
     end_start();
 }

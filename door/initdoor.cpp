@@ -68,6 +68,8 @@ size_t last_separator(const Cp437& path) { return path.find_last_of("\\/"); }
     GAPPUTS(Door.CrLf + "Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) +
             " nodes in the system. Which Node?" + Door.CrLf + "Command Line Format: FILENAME NODE=x" + Door.CrLf);
     GAPPUTS("Change x to the proper node number, 1=Single Node" + Door.CrLf + Door.CrLf);
+    platform::console_exit_note("Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) +
+                                " nodes in the system.");
     WAITSECS(3);
     platform::exit_program(0);
 }
@@ -104,6 +106,7 @@ int16_t read_drop_file() {
     platform::CLRTOP();
     platform::COMCLOSE();
     GAPPUTS("Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name);
+    platform::console_exit_note("Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name);
     platform::exit_program(0);
 }
 
@@ -134,6 +137,7 @@ void open_line() {
         // No line to the caller: say so to the sysop and go back to the BBS.
         platform::CLRTOP();
         platform::beep();
+        platform::console_exit_note("The serial line cannot be opened: " + platform::COMERROR());
         GAPPUTS(Door.CrLf + "The serial line cannot be opened: " + platform::COMERROR() + Door.CrLf +
                 "Please check the node's DEVICE= statement in KESTREL.INI." + Door.CrLf);
         WAITSECS(3);
@@ -252,6 +256,7 @@ void INITDOOR() {
         if (read_drop_file() != 0) {
             platform::beep();
             GAPPUTS(Door.CrLf + Door.CrLf + "Could Not Read " + start.DropPath + Door.CrLf);
+            platform::console_exit_note("Could Not Read " + start.DropPath);
             GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + start.DropPath +
                     Door.CrLf);
             WAITSECS(3);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -31,6 +32,10 @@ void beep();
 
 // True when the run has a sysop's console to draw on.
 bool console_present();
+
+// A line for the sysop's terminal after the door's screen has gone: why a
+// start ended, so it can still be read once the program is over.
+void console_exit_note(std::string_view text);
 
 // Hands the console back in its normal mode (for the shell) and takes it
 // again afterwards.

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/host_console.h"
 #include "platform/host_serial.h"
+#include "platform/host_system.h"
 #include "platform/keydecode.h"
 #include "platform/render.h"
 #include "platform/screen.h"
@@ -46,6 +47,7 @@ struct Console {
     KeyDecoder decoder;
     KeyQueue keys;
     int64_t last_byte_ms = 0;  // when the last byte was read
+    std::string exit_note;     // shown on the normal screen as the run ends
 };
 
 Console con;
@@ -57,9 +59,16 @@ termios sig_saved{};
 volatile sig_atomic_t resized = 0;
 
 extern "C" void on_end_signal(int) {
-    // Only async-signal-safe calls: the terminal back, then out with 0.
+    // Only async-signal-safe calls: the terminal back, then out with 0. A
+    // sysop's shell that runs on the console goes too, and the terminal is
+    // taken back from it (a door in the background may set it then).
+    bool shell = shell_signal_stop();
     int fd = sig_fd;
-    if (fd >= 0 && sig_taken != 0) {
+    if (fd >= 0 && (sig_taken != 0 || shell)) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGTTOU, &ignore, nullptr);
+        if (shell) ::tcsetpgrp(fd, ::getpgrp());
         ssize_t ignored = ::write(fd, kGiveBack, sizeof kGiveBack - 1);
         (void)ignored;
         ::tcsetattr(fd, TCSANOW, &sig_saved);
@@ -73,14 +82,10 @@ extern "C" void on_resize(int) { resized = 1; }
 void install_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_end_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaddset(&sa.sa_mask, SIGHUP);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGQUIT);
+    sigfillset(&sa.sa_mask);  // nothing else runs while the terminal goes back
     // The keyboard sends no signals in raw mode; these come from outside,
     // and each gives the terminal back before the run ends.
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::sigaction(sig, &sa, nullptr);
 
     struct sigaction wa {};
     wa.sa_handler = on_resize;
@@ -261,10 +266,18 @@ void console_resume() {
     take_console();  // and the next drawing is whole
 }
 
+void console_exit_note(std::string_view text) {
+    con.exit_note.append(text);
+    con.exit_note += "\r\n";
+}
+
 void console_restore() {
     con.tried = true;
     if (con.fd < 0) return;
+    bool shown = con.taken;
     give_back();
+    if (shown && !con.exit_note.empty()) write_all(con.exit_note);
+    con.exit_note.clear();
     lose_console();
 }
 

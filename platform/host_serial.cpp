@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -210,7 +211,7 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
         struct sigaction sa {};
         sa.sa_handler = on_stdio_end_signal;
         sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::sigaction(sig, &sa, nullptr);
         line.open = true;
         return true;
     }
@@ -223,6 +224,12 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         last_error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        ::close(fd);
+        last_error = path + ": not a serial device or terminal";
         return false;
     }
     ::signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,7 @@
 // The rest of the host: the end of the run, environment, command line,
 // the sysop's shell and the current directory.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/host_console.h"
+#include "platform/host_system.h"
 #include "platform/run_error.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -22,7 +24,19 @@ namespace {
 
 std::string the_command_line;
 
+// The sysop's shell while it runs, for the signal handlers.
+volatile sig_atomic_t shell_pid = 0;
+
 }  // namespace
+
+bool shell_signal_stop() {
+    pid_t pid = shell_pid;
+    if (pid <= 0) return false;
+    // A shell ends on a hang-up; one that was stopped is woken to get it.
+    ::kill(pid, SIGHUP);
+    ::kill(pid, SIGCONT);
+    return true;
+}
 
 void set_command_line(int argc, char** argv) {
     the_command_line.clear();
@@ -82,6 +96,7 @@ void run_shell() {
         std::_Exit(127);
     }
     ::close(report[1]);
+    shell_pid = pid;
     int exec_errno = 0;
     ssize_t got;
     while ((got = ::read(report[0], &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
@@ -90,6 +105,7 @@ void run_shell() {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    shell_pid = 0;
     console_resume();
     if (got == static_cast<ssize_t>(sizeof exec_errno)) throw_errno(exec_errno, "start " + shell);
 }

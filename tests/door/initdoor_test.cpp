@@ -209,6 +209,8 @@ TEST(Initdoor, DropFileFailures) {
     run = start("", "x", "", "USERINFO.TXT");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(fake::row(1), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT");
+    // The door ends at once; the sysop's terminal keeps why.
+    EXPECT_EQ(fake::exit_note(), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT\n");
 }
 
 TEST(Initdoor, DefaultColour) {

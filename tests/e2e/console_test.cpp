@@ -20,8 +20,13 @@ TEST(Console, NoKestrelVariable) {
     ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
     EXPECT_EQ(t.query("#{alternate_on}"), "1");  // the door draws on a screen of its own
     expect_given_back(t);
-    // The shell's screen comes back without the door's.
-    EXPECT_EQ(t.screen().find(kNoKestrel), std::string::npos) << t.screen();
+    // The shell's screen comes back without the door's, and with one line
+    // that says why the door ended.
+    std::string after = t.screen();
+    EXPECT_EQ(after.find("\xe2\x96"), std::string::npos) << after;  // no status bar or picture
+    size_t note = after.find(kNoKestrel);
+    ASSERT_NE(note, std::string::npos) << after;
+    EXPECT_EQ(after.find(kNoKestrel, note + 1), std::string::npos) << after;
 }
 
 // The break keys are keys: Ctrl-C, Ctrl-\ and Ctrl-Z stop nothing.

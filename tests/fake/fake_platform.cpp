@@ -52,6 +52,7 @@ struct State {
     bool console = true;
     std::string cwd = "/";
     std::string device;
+    std::string exit_note;
 };
 
 State st;
@@ -141,6 +142,7 @@ int line_opens() { return st.opens; }
 int16_t line_watch() { return st.watch; }
 OpenArgs last_open() { return st.args; }
 std::string selected_device() { return st.device; }
+std::string exit_note() { return st.exit_note; }
 void refuse_open(std::string_view why) { st.refuse = why; }
 
 void set_command_line(std::string_view words) { st.command_line = words; }
@@ -200,6 +202,7 @@ void idle_wait(int64_t max_ms) {
 }
 
 void beep() { ++st.beeps; }
+void console_exit_note(std::string_view text) { st.exit_note += std::string(text) + "\n"; }
 bool console_present() { return st.console; }
 void console_suspend() {}
 void console_resume() {}

@@ -51,6 +51,8 @@ struct OpenArgs {
 OpenArgs last_open();
 // What the door chose to carry the line (com_select).
 std::string selected_device();
+// What the sysop's terminal is left with after the run (console_exit_note).
+std::string exit_note();
 // COMOPEN fails with this text when not empty.
 void refuse_open(std::string_view why);
 
