@@ -173,3 +173,22 @@ TEST(Caller, OnStandardInputAndOutput) {
     EXPECT_TRUE(run.output.ends_with("rc=0\n"))
         << run.output.substr(run.output.size() > 200 ? run.output.size() - 200 : 0);
 }
+
+// The caller's input ends in the middle of the game: a lost carrier, and
+// the door goes back to the BBS at once with exit code 0.
+TEST(Caller, EndOfInputOnStandardInputIsAHangUp) {
+    e2e::Tmux scratch;  // only for its directory
+    const std::string& dir = scratch.dir();
+    std::ofstream(dir + "/KESTREL.INI") << "BBS NAME=Pipe BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+                                           "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n";
+    std::ofstream(dir + "/door.sys") << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n"
+                                        "555\r\n555\r\npw\r\n10\r\n5\r\n01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n";
+    std::string caller = "(sleep 1; printf 'n\\r'; sleep 1)";
+    e2e::Shell run =
+        e2e::sh("cd " + e2e::quote(dir) + " && " + caller + " | KESTREL=" + e2e::quote(dir + "/KESTREL.INI") +
+                " setsid " + e2e::quote(PLUMHALL_BINARY) + " 2>stderr.txt; echo \"rc=$?\"");
+    EXPECT_NE(run.output.find("You are in the Front Room."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Come back and see me sometime..."), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("rc=0\n"))
+        << run.output.substr(run.output.size() > 200 ? run.output.size() - 200 : 0);
+}
