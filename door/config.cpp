@@ -71,8 +71,9 @@ void read_environment() {
     platform::CLRTOP();
     GAPPUTS("\r\n\r\n");
     platform::beep();
-    GAPPUTS("KESTREL Environment Variable Not Found! Check SET KESTREL Statement.\r\n");
-    platform::console_exit_note("KESTREL Environment Variable Not Found! Check SET KESTREL Statement.");
+    const Cp437 message = "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.";
+    GAPPUTS(message + "\r\n");
+    platform::console_exit_note(message);
     GAPPUTS("\r\n");
     WAITSECS(3);
     end_start();
@@ -97,8 +98,9 @@ void find_config() {
     if (NOFILE(platform::find_file(Config.OpenPath)) == 1) {
         platform::CLRTOP();
         platform::beep();
-        GAPPUTS((Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!\r\n");
-        platform::console_exit_note((Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!");
+        const Cp437 message = (Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!";
+        GAPPUTS(message + "\r\n");
+        platform::console_exit_note(message);
         GAPPUTS("\r\n");
         GAPPUTS("Please run KESTRSET.EXE to create a KESTREL.INI file.\r\n");
         WAITSECS(3);
@@ -169,8 +171,9 @@ void check_bbs_name() {
     if (!Door.BbsName.empty()) return;
     platform::CLRTOP();
     platform::beep();
-    GAPPUTS("BBS Name Not found! Please use KESTRSET.EXE to set up your system!\r\n");
-    platform::console_exit_note("BBS Name Not found! Please use KESTRSET.EXE to set up your system!");
+    const Cp437 message = "BBS Name Not found! Please use KESTRSET.EXE to set up your system!";
+    GAPPUTS(message + "\r\n");
+    platform::console_exit_note(message);
     WAITSECS(3);
     end_start();
 }

@@ -31,7 +31,6 @@ void gapputs_reset();
 // ---- Input (MAIN) ----
 
 // Key values of GETKEY besides characters.
-constexpr int16_t kNoKey = 0;
 constexpr int16_t kKeyEsc = 27;
 constexpr int16_t kKeyEnter = 13;
 constexpr int16_t kKeyF1 = -1;

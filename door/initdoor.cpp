@@ -65,11 +65,11 @@ size_t last_separator(const Cp437& path) { return path.find_last_of("\\/"); }
 
 [[noreturn]] void node_missing() {
     platform::beep();
-    GAPPUTS(Door.CrLf + "Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) +
-            " nodes in the system. Which Node?" + Door.CrLf + "Command Line Format: FILENAME NODE=x" + Door.CrLf);
+    const Cp437 missing =
+        "Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) + " nodes in the system.";
+    GAPPUTS(Door.CrLf + missing + " Which Node?" + Door.CrLf + "Command Line Format: FILENAME NODE=x" + Door.CrLf);
     GAPPUTS("Change x to the proper node number, 1=Single Node" + Door.CrLf + Door.CrLf);
-    platform::console_exit_note("Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) +
-                                " nodes in the system.");
+    platform::console_exit_note(missing);
     WAITSECS(3);
     platform::exit_program(0);
 }
@@ -105,8 +105,9 @@ int16_t read_drop_file() {
     if (name == "CALLINFO.BBS") return RDCALLIN(path);
     platform::CLRTOP();
     platform::COMCLOSE();
-    GAPPUTS("Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name);
-    platform::console_exit_note("Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name);
+    const Cp437 message = "Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name;
+    GAPPUTS(message);
+    platform::console_exit_note(message);
     platform::exit_program(0);
 }
 
@@ -137,9 +138,10 @@ void open_line() {
         // No line to the caller: say so to the sysop and go back to the BBS.
         platform::CLRTOP();
         platform::beep();
-        platform::console_exit_note("The serial line cannot be opened: " + platform::COMERROR());
-        GAPPUTS(Door.CrLf + "The serial line cannot be opened: " + platform::COMERROR() + Door.CrLf +
-                "Please check the node's DEVICE= statement in KESTREL.INI." + Door.CrLf);
+        const Cp437 message = "The serial line cannot be opened: " + platform::COMERROR();
+        platform::console_exit_note(message);
+        GAPPUTS(Door.CrLf + message + Door.CrLf + "Please check the node's DEVICE= statement in KESTREL.INI." +
+                Door.CrLf);
         WAITSECS(3);
         platform::exit_program(0);
     }
@@ -255,8 +257,9 @@ void INITDOOR() {
     } else {
         if (read_drop_file() != 0) {
             platform::beep();
-            GAPPUTS(Door.CrLf + Door.CrLf + "Could Not Read " + start.DropPath + Door.CrLf);
-            platform::console_exit_note("Could Not Read " + start.DropPath);
+            const Cp437 message = "Could Not Read " + start.DropPath;
+            GAPPUTS(Door.CrLf + Door.CrLf + message + Door.CrLf);
+            platform::console_exit_note(message);
             GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + start.DropPath +
                     Door.CrLf);
             WAITSECS(3);

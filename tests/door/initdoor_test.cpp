@@ -213,6 +213,15 @@ TEST(Initdoor, DropFileFailures) {
     EXPECT_EQ(fake::exit_note(), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT\n");
 }
 
+TEST(Initdoor, LineThatCannotBeOpened) {
+    Started run = start("", door_sys(), "", "DOOR.SYS", [] { fake::refuse_open("/dev/ttyS1: No such device"); });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("The serial line cannot be opened: /dev/ttyS1: No such device"),
+              std::string::npos);
+    EXPECT_EQ(fake::exit_note(), "The serial line cannot be opened: /dev/ttyS1: No such device\n");
+    EXPECT_EQ(fake::sent(), "");
+}
+
 TEST(Initdoor, DefaultColour) {
     struct {
         std::string colour;

@@ -150,45 +150,44 @@ TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
     EXPECT_EQ(*before, *after);
 }
 
+// A node whose caller is on standard input and output, the door run from
+// a pipe fed by the shell commands of caller; what it wrote, then "rc=" and
+// its exit code.
+static std::string run_on_stdio(const std::string& caller) {
+    e2e::Tmux scratch;  // only for its directory
+    const std::string& dir = scratch.dir();
+    std::ofstream(dir + "/KESTREL.INI") << "BBS NAME=Pipe BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+                                           "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n";
+    std::ofstream(dir + "/door.sys") << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n"
+                                        "555\r\n555\r\npw\r\n10\r\n5\r\n01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n";
+    return e2e::sh("cd " + e2e::quote(dir) + " && " + caller + " | KESTREL=" + e2e::quote(dir + "/KESTREL.INI") +
+                   " setsid " + e2e::quote(PLUMHALL_BINARY) + " 2>stderr.txt; echo \"rc=$?\"")
+        .output;
+}
+
+static std::string last_of(const std::string& output) {
+    return output.substr(output.size() > 200 ? output.size() - 200 : 0);
+}
+
 // The caller on standard input and output, as Linux BBS software runs a
 // native door: the game talks ANSI on stdout and reads stdin, without a
 // sysop's console. A node whose port the port table lacks still gets its
 // line.
 TEST(Caller, OnStandardInputAndOutput) {
-    e2e::Tmux scratch;  // only for its directory
-    const std::string& dir = scratch.dir();
-    std::ofstream(dir + "/KESTREL.INI") << "BBS NAME=Pipe BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-                                           "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n";
-    std::ofstream(dir + "/door.sys") << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n"
-                                        "555\r\n555\r\npw\r\n10\r\n5\r\n01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n";
     // The answers come once the questions stand, as a caller types them.
-    std::string caller = "(sleep 1; printf 'n\\r'; sleep 1; printf 'q\\r'; sleep 1; printf 'n\\r'; sleep 4)";
-    e2e::Shell run =
-        e2e::sh("cd " + e2e::quote(dir) + " && " + caller + " | KESTREL=" + e2e::quote(dir + "/KESTREL.INI") +
-                " setsid " + e2e::quote(PLUMHALL_BINARY) + " 2>stderr.txt; echo \"rc=$?\"");
-    EXPECT_NE(run.output.find("Care For Instructions?"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("You are in the Front Room."), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\x1b[0;1;33m Would you like to try again? (Y/n) : N"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Come back and see me sometime..."), std::string::npos);
-    EXPECT_TRUE(run.output.ends_with("rc=0\n"))
-        << run.output.substr(run.output.size() > 200 ? run.output.size() - 200 : 0);
+    std::string out = run_on_stdio("(sleep 1; printf 'n\\r'; sleep 1; printf 'q\\r'; sleep 1; printf 'n\\r'; sleep 4)");
+    EXPECT_NE(out.find("Care For Instructions?"), std::string::npos) << out;
+    EXPECT_NE(out.find("You are in the Front Room."), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[0;1;33m Would you like to try again? (Y/n) : N"), std::string::npos) << out;
+    EXPECT_NE(out.find("Come back and see me sometime..."), std::string::npos);
+    EXPECT_TRUE(out.ends_with("rc=0\n")) << last_of(out);
 }
 
 // The caller's input ends in the middle of the game: a lost carrier, and
 // the door goes back to the BBS at once with exit code 0.
 TEST(Caller, EndOfInputOnStandardInputIsAHangUp) {
-    e2e::Tmux scratch;  // only for its directory
-    const std::string& dir = scratch.dir();
-    std::ofstream(dir + "/KESTREL.INI") << "BBS NAME=Pipe BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-                                           "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n";
-    std::ofstream(dir + "/door.sys") << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n"
-                                        "555\r\n555\r\npw\r\n10\r\n5\r\n01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n";
-    std::string caller = "(sleep 1; printf 'n\\r'; sleep 1)";
-    e2e::Shell run =
-        e2e::sh("cd " + e2e::quote(dir) + " && " + caller + " | KESTREL=" + e2e::quote(dir + "/KESTREL.INI") +
-                " setsid " + e2e::quote(PLUMHALL_BINARY) + " 2>stderr.txt; echo \"rc=$?\"");
-    EXPECT_NE(run.output.find("You are in the Front Room."), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Come back and see me sometime..."), std::string::npos);
-    EXPECT_TRUE(run.output.ends_with("rc=0\n"))
-        << run.output.substr(run.output.size() > 200 ? run.output.size() - 200 : 0);
+    std::string out = run_on_stdio("(sleep 1; printf 'n\\r'; sleep 1)");
+    EXPECT_NE(out.find("You are in the Front Room."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Come back and see me sometime..."), std::string::npos);
+    EXPECT_TRUE(out.ends_with("rc=0\n")) << last_of(out);
 }

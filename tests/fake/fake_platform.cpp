@@ -49,9 +49,7 @@ struct State {
     std::map<std::string, std::string> env;
     int64_t shell_ms = 0;
     int shell_runs = 0;
-    bool console = true;
     std::string cwd = "/";
-    std::string device;
     std::string exit_note;
 };
 
@@ -141,7 +139,6 @@ bool line_open() { return st.open; }
 int line_opens() { return st.opens; }
 int16_t line_watch() { return st.watch; }
 OpenArgs last_open() { return st.args; }
-std::string selected_device() { return st.device; }
 std::string exit_note() { return st.exit_note; }
 void refuse_open(std::string_view why) { st.refuse = why; }
 
@@ -149,7 +146,6 @@ void set_command_line(std::string_view words) { st.command_line = words; }
 void set_env(const std::string& name, const std::string& value) { st.env[name] = value; }
 void set_shell_ms(int64_t ms) { st.shell_ms = ms; }
 int shell_runs() { return st.shell_runs; }
-void set_console(bool present) { st.console = present; }
 
 }  // namespace fake
 
@@ -203,7 +199,7 @@ void idle_wait(int64_t max_ms) {
 
 void beep() { ++st.beeps; }
 void console_exit_note(std::string_view text) { st.exit_note += std::string(text) + "\n"; }
-bool console_present() { return st.console; }
+bool console_present() { return true; }
 void console_suspend() {}
 void console_resume() {}
 
@@ -260,7 +256,7 @@ int16_t COMWATCH(int16_t mode) {
 int16_t COMLOST() { return fake::carrier_lost() ? 1 : 0; }
 Cp437 COMIDENT() { return "Fake serial line"; }
 Cp437 COMERROR() { return st.refuse; }
-void com_select(std::string_view device) { st.device = device; }
+void com_select(std::string_view) {}
 int com_wait_fd() { return -1; }
 bool com_on_stdio() { return false; }
 

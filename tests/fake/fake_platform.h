@@ -49,8 +49,6 @@ struct OpenArgs {
     int16_t flow, fossil;
 };
 OpenArgs last_open();
-// What the door chose to carry the line (com_select).
-std::string selected_device();
 // What the sysop's terminal is left with after the run (console_exit_note).
 std::string exit_note();
 // COMOPEN fails with this text when not empty.
@@ -61,6 +59,5 @@ void set_command_line(std::string_view words);
 void set_env(const std::string& name, const std::string& value);
 void set_shell_ms(int64_t ms);  // how long the sysop's shell runs
 int shell_runs();
-void set_console(bool present);
 
 }  // namespace fake
