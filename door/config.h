@@ -36,6 +36,9 @@ struct KestrelConfig {
     std::vector<NodeSettings> NodeTable;                   // nodes 0..NodeCount once "NODES=" was met
     std::array<PortSettings, kPortCount + 1> PortTable{};  // ports 1..32; slot 0 unused
     Cp437 OpenPath;  // the file that was opened: the ALT= path or IniPath, as typed
+    // "SYSOP SHELL=ON": F5 opens the sysop's shell. Off unless the sysop
+    // turns it on, because a board may run the door on a caller's terminal.
+    bool SysopShell = false;
 };
 
 // The one configuration of the run.

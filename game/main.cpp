@@ -9,6 +9,7 @@
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
+    platform::install_signal_handlers();
     platform::set_command_line(argc, argv);
     door::Door.ProgTitle = "The Plumhall";
     door::Door.ProgDate = "05-05-1996";

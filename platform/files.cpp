@@ -97,7 +97,8 @@ void make_dir(std::string_view path) {
     }
 }
 
-std::optional<std::string> read_file(std::string_view path) {
+std::optional<std::string> read_file(std::string_view path, int* error) {
+    (void)error;
     if (path.empty()) return std::nullopt;
     std::string p = host_path(path);
     int fd = ::open(p.c_str(), O_RDONLY | O_NOCTTY);
@@ -151,6 +152,8 @@ void append_file(std::string_view path, std::string_view data) {
     ::close(fd);
     if (!ok) throw_errno(err, "append " + p);
 }
+
+void file_signal_cleanup() {}
 
 void fail_writes(int err) { injected_write_errno = err; }
 

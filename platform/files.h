@@ -23,8 +23,14 @@ bool dir_exists(std::string_view path);
 // Creates one directory level; throws RunError when it cannot.
 void make_dir(std::string_view path);
 
-// The whole file; nothing when it cannot be read.
-std::optional<std::string> read_file(std::string_view path);
+// The most a drop file, the configuration or a saved game may hold.
+constexpr size_t kTextFileMax = 1 << 20;
+
+// The whole of a regular file of at most kTextFileMax bytes; nothing when
+// it cannot be read, and then why in *error when given: the errno of the
+// failed call, EINVAL for something that is not a regular file (a FIFO, a
+// device, a directory), EFBIG for a file over the bound.
+std::optional<std::string> read_file(std::string_view path, int* error = nullptr);
 
 // Writes a new file beside the old one, flushes it and renames it over the
 // old one, so a failed write never destroys what was there. Throws RunError.
@@ -33,6 +39,10 @@ void replace_file(std::string_view path, std::string_view data);
 // Appends data with one write, so records of two processes never
 // interleave. Throws RunError.
 void append_file(std::string_view path, std::string_view data);
+
+// Removes the temporary file of a replace_file that is under way; for the
+// handlers of the signals that end the door. Async-signal-safe.
+void file_signal_cleanup();
 
 // Tests: the next writes fail with this errno (0 stops it).
 void fail_writes(int err);

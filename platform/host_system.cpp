@@ -38,6 +38,8 @@ bool shell_signal_stop() {
     return true;
 }
 
+void install_signal_handlers() {}
+
 void set_command_line(int argc, char** argv) {
     the_command_line.clear();
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// Installs the handlers of the signals that end the door (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT and the like): each puts the console, the line and the
+// sysop's shell back in order and ends the run with exit code 0. The first
+// thing the program does.
+void install_signal_handlers();
+
 // Ends the program with the code, the console given back as it was found.
 [[noreturn]] void exit_program(int code);
 

@@ -263,6 +263,7 @@ bool com_on_stdio() { return false; }
 // ---- System ----
 
 void exit_program(int code) { throw fake::ProgramExit{code}; }
+void install_signal_handlers() {}
 
 std::string env_value(const char* name) {
     auto it = st.env.find(name);
