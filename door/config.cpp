@@ -2,12 +2,18 @@
 #include "door/config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "door/door.h"
 #include "door/numbers.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/probes.h"
+#include "platform/run_error.h"
+#include "platform/serial.h"
 #include "platform/system.h"
 
 namespace door {
@@ -15,6 +21,9 @@ namespace door {
 KestrelConfig Config;
 
 namespace {
+
+// What the caller is told when the door cannot start.
+constexpr std::string_view kCallerNotice = "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n";
 
 // The next line of a text: it ends at LF, and a CR before the LF is dropped.
 // False at the end of the text.
@@ -27,24 +36,86 @@ bool next_line(std::string_view& text, std::string_view& line) {
     return true;
 }
 
-// The command line as typed, leading blanks removed; its upper-cased form
-// has the same length, so a word found there is found at the same place here.
-Cp437 command_line_typed() {
-    Cp437 line = platform::command_line();
-    line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-    return line;
-}
-
 Cp437 up_to_blank(std::string_view text) { return Cp437(text.substr(0, text.find(' '))); }
 
-// Every message here ends the start before any line is open: the local
-// screen alone sees it, and the BBS gets exit code 0.
-[[noreturn]] void end_start() { platform::exit_program(0); }
+bool remark(std::string_view line) { return line.size() > 3 && upper(line.substr(0, 3)) == "REM"; }
+
+// "NODEn DEVICE=value" anywhere in a line, for any node n.
+void read_device(std::string_view line) {
+    if (remark(line)) return;
+    const Cp437 caps = upper(line);
+    constexpr std::string_view kKey = " DEVICE=";
+    for (size_t at = caps.find("NODE"); at != Cp437::npos; at = caps.find("NODE", at + 1)) {
+        size_t digits = at + 4, end = digits;
+        while (end < caps.size() && end - digits < 5 && caps[end] >= '0' && caps[end] <= '9') ++end;
+        if (end == digits || caps.compare(end, kKey.size(), kKey) != 0) continue;
+        Cp437 value;
+        INIVALUE(line.substr(at), caps.substr(at, end + kKey.size() - at), value);
+        Config.Devices[text_number(caps.substr(digits, end - digits))] = value;
+        return;
+    }
+}
+
+Cp437 two_digits(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n % 100);
+    return text;
+}
+
+// One line in ERROR.LOG: when, which door and node, and why.
+void log_line(const Cp437& message) {
+    platform::DateTime now = platform::local_now();
+    Cp437 record = two_digits(now.month) + "-" + two_digits(now.day) + "-" + num_bare(now.year) + " " +
+                   two_digits(now.hour) + ":" + two_digits(now.minute) + ":" + two_digits(now.second) + " " +
+                   (Door.ProgTitle.empty() ? Cp437("Kestrel door") : Door.ProgTitle) +
+                   (Door.NodeNum > 0 ? " node" + num_text(Door.NodeNum) : Cp437()) + ": " + message + "\r\n";
+    try {
+        platform::append_file("ERROR.LOG", record);
+    } catch (const platform::RunError& failure) {
+        // Nowhere else to keep it; the sysop's terminal has the note.
+        platform::console_exit_note("ERROR.LOG cannot be written: " + Cp437(failure.what()));
+    }
+}
+
+// The caller hears why nothing comes, on the node's own line. Before the
+// configuration is read a run without a sysop's terminal can only be a
+// caller on standard input and output.
+void tell_caller() {
+    Cp437 device = Config.Loaded ? node_device(Door.NodeNum) : Cp437("STDIO");
+    if (device.empty()) return;  // a serial port: no caller is known to be there yet
+    platform::com_select(device);
+    int16_t irq = 0;
+    if (!platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) return;
+    platform::COMPUTS(kCallerNotice);
+    platform::COMCLOSE();
+}
+
+// Why a file could not be read, in words.
+Cp437 read_failure(int err) {
+    switch (err) {
+        case EINVAL: return "it is not a regular file";
+        case EFBIG: return "it is larger than " + num_bare(static_cast<int32_t>(platform::kTextFileMax >> 10)) + " KB";
+        default: return std::strerror(err);
+    }
+}
 
 }  // namespace
 
+void end_start() { platform::exit_program(0); }
+
+void startup_failure(const Cp437& message, bool log_always) {
+    platform::console_exit_note(message);
+    bool headless = !platform::console_present();
+    if (headless || log_always) log_line(message);
+    if (headless) tell_caller();
+}
+
+void startup_pause() {
+    if (platform::console_present()) WAITSECS(3);
+}
+
 void INIVALUE(std::string_view line, std::string_view key, Cp437& value) {
-    if (line.size() > 3 && upper(line.substr(0, 3)) == "REM") return;
+    if (remark(line)) return;
     size_t at = upper(line).find(upper(key));
     if (at == Cp437::npos) return;
     value = Cp437(line.substr(at + key.size()));
@@ -58,6 +129,11 @@ NodeSettings node_settings(int node) {
     return Config.NodeTable[static_cast<size_t>(node)];
 }
 
+Cp437 node_device(int node) {
+    auto it = Config.Devices.find(node);
+    return it == Config.Devices.end() ? Cp437() : it->second;
+}
+
 PortSettings port_settings(int port) {
     if (port < 1 || port > kPortCount) return {};
     return Config.PortTable[static_cast<size_t>(port)];
@@ -68,102 +144,120 @@ void read_environment() {
     // kestrel.ini.
     Door.IniPath = platform::env_value("KESTREL");
     if (!Door.IniPath.empty()) return;
+    // INI= alone names the file as well as the variable does.
+    if (!up_to_blank(command_value("INI=").value_or("")).empty()) return;
     platform::CLRTOP();
     GAPPUTS("\r\n\r\n");
     platform::beep();
     const Cp437 message = "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.";
     GAPPUTS(message + "\r\n");
-    platform::console_exit_note(message);
+    startup_failure(message);
     GAPPUTS("\r\n");
-    WAITSECS(3);
+    startup_pause();
     end_start();
 }
 
 void find_config() {
-    // Words are found in the upper-cased command line; the paths after them
+    // The words are whole words of the command line; the paths after them
     // are taken as they were typed.
-    Cp437 typed = command_line_typed();
-    Cp437 caps = upper(typed);
-    size_t ini = caps.find("INI=");
-    if (ini != Cp437::npos) Door.IniPath = up_to_blank(std::string_view(typed).substr(ini + 4));
+    if (std::optional<Cp437> ini = command_value("INI=")) Door.IniPath = up_to_blank(*ini);
     if (!Door.IniPath.empty()) {
         size_t sep = Door.IniPath.find_last_of("\\/");
         Door.HomeDir = sep == Cp437::npos ? Cp437() : Door.IniPath.substr(0, sep + 1);
     }
     // ALT= names another file to read; IniPath and HomeDir stay those of the
     // main file.
-    Cp437 alt;
-    INIVALUE(typed, "ALT=", alt);
-    Config.OpenPath = alt.empty() ? Door.IniPath : up_to_blank(alt);
+    Cp437 alt = command_value("ALT=").value_or("");
+    Config.OpenPath = alt.empty() ? Door.IniPath : alt;
     if (NOFILE(platform::find_file(Config.OpenPath)) == 1) {
         platform::CLRTOP();
         platform::beep();
         const Cp437 message = (Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!";
         GAPPUTS(message + "\r\n");
-        platform::console_exit_note(message);
+        startup_failure(message);
         GAPPUTS("\r\n");
         GAPPUTS("Please run KESTRSET.EXE to create a KESTREL.INI file.\r\n");
-        WAITSECS(3);
+        startup_pause();
         GAPPUTS("\r\n");
         end_start();
     }
-    size_t node = caps.find("NODE=");
-    Door.NodeNum = node == Cp437::npos ? int16_t{1} : text_number(std::string_view(caps).substr(node + 5));
+    std::optional<Cp437> node = command_value("NODE=");
+    Door.NodeNum = node ? text_number(*node) : int16_t{1};
 }
 
 void read_config() {
-    // The file is read whole; one that vanished since it was found reads as
-    // empty, and the missing BBS name then ends the start.
-    Cp437 data = platform::read_file(platform::find_file(Config.OpenPath)).value_or(Cp437());
+    // The file is read whole, once. A file that is not what it claims (a
+    // FIFO, a device, a huge file) ends the start with why.
+    int err = 0;
+    std::optional<std::string> file = platform::read_file(platform::find_file(Config.OpenPath), &err);
+    if (!file && err != ENOENT) {
+        platform::CLRTOP();
+        platform::beep();
+        const Cp437 message = Config.OpenPath + " cannot be read: " + read_failure(err) + ".";
+        GAPPUTS(message + "\r\n");
+        startup_failure(message);
+        startup_pause();
+        end_start();
+    }
+    // One that vanished since it was found reads as empty, and the missing
+    // BBS name then ends the start.
+    const Cp437 data = file.value_or(Cp437());
     std::string_view rest = data;
     std::string_view line;
-    Cp437 bbs_data, nodes;
+    Cp437 bbs_data, nodes, shell;
+    NodeSettings node;
     const Cp437 n = num_bare(Door.NodeNum);
+    bool in_port_table = false, had_port_table = false;
+    int port = 0;
     while (next_line(rest, line)) {
+        // The port table: two lines a port, IRQ then BASE, from port 1 on.
+        // It goes on while the IRQ lines carry "comport" in small letters;
+        // the keys of the lines after it count as anywhere else.
+        if (!had_port_table && line.find("comport1") != std::string_view::npos) {
+            had_port_table = in_port_table = true;
+            port = 1;
+        } else if (in_port_table && line.find("comport") == std::string_view::npos) {
+            in_port_table = false;
+        }
+        if (in_port_table) {
+            PortSettings& entry = Config.PortTable[static_cast<size_t>(port)];
+            INIVALUE(line, "COMPORT" + num_bare(port) + " IRQ=", entry.IRQ);
+            if (next_line(rest, line)) INIVALUE(line, "COMPORT" + num_bare(port) + " BASE=", entry.BASE);
+            if (port > 1) entry.BASE = upper(entry.BASE);
+            if (++port > kPortCount) in_port_table = false;
+            continue;
+        }
         INIVALUE(line, "BBS NAME=", Door.BbsName);
         // A BBS set up for local runs stays one, whatever follows.
         if (Door.BbsType != "LOCAL") INIVALUE(line, "BBS TYPE=", Door.BbsType);
         // The drop file read is the one the node names; this key changes nothing.
         INIVALUE(line, "BBS DATA=", bbs_data);
-        bool had_nodes = !nodes.empty();
-        INIVALUE(line, "NODES=", nodes);
+        // Only the first NODES= line counts.
+        if (nodes.empty()) {
+            INIVALUE(line, "NODES=", nodes);
+            if (!nodes.empty()) Door.NodeCount = text_number(nodes);
+        }
         INIVALUE(line, "detect rip/ansi=", Config.DetectSetting);
-        // Only the first NODES= line counts; the node keys before it have
-        // no table to go into.
-        if (!had_nodes && !nodes.empty()) {
-            Door.NodeCount = text_number(nodes);
-            Config.NodeTable.assign(static_cast<size_t>(std::max<int>(Door.NodeCount + 1, 0)), NodeSettings{});
-        }
-        // Only the node the door runs for is configured. "NODE1=" is not
-        // found in "NODE1 COMPORT=" nor in "NODE11=".
-        if (Door.NodeCount != 0 && Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount) {
-            NodeSettings& node = Config.NodeTable[static_cast<size_t>(Door.NodeNum)];
-            INIVALUE(line, "NODE" + n + "=", node.DATA);
-            INIVALUE(line, "NODE" + n + " COMPORT=", node.COMPORT);
-            INIVALUE(line, "NODE" + n + " BAUD=", node.BAUD);
-            INIVALUE(line, "NODE" + n + " LOCK=", node.LockText);
-            node.LOCK = upper(node.LockText);
-            INIVALUE(line, "NODE" + n + " FOSSIL=", node.FOSSIL);
-            node.FOSSIL = upper(node.FOSSIL);
-            INIVALUE(line, "NODE" + n + " CTS/RTS=", node.CTSRTS);
-            node.CTSRTS = upper(node.CTSRTS);
-        }
-        // The port table: two lines a port, IRQ then BASE, from port 1 on.
-        // It goes on while the IRQ lines carry "comport" in small letters,
-        // and nothing after it is read.
-        if (line.find("comport1") != std::string_view::npos) {
-            INIVALUE(line, "COMPORT1 IRQ=", Config.PortTable[1].IRQ);
-            if (next_line(rest, line)) INIVALUE(line, "COMPORT1 BASE=", Config.PortTable[1].BASE);
-            for (int p = 2; p <= kPortCount; ++p) {
-                if (!next_line(rest, line) || line.find("comport") == std::string_view::npos) break;
-                PortSettings& port = Config.PortTable[static_cast<size_t>(p)];
-                INIVALUE(line, "COMPORT" + num_bare(p) + " IRQ=", port.IRQ);
-                if (!next_line(rest, line)) break;
-                INIVALUE(line, "COMPORT" + num_bare(p) + " BASE=", port.BASE);
-                port.BASE = upper(port.BASE);
-            }
-            break;
-        }
+        INIVALUE(line, "SYSOP SHELL=", shell);
+        // "NODE1=" is not found in "NODE1 COMPORT=" nor in "NODE11=".
+        INIVALUE(line, "NODE" + n + "=", node.DATA);
+        INIVALUE(line, "NODE" + n + " COMPORT=", node.COMPORT);
+        INIVALUE(line, "NODE" + n + " BAUD=", node.BAUD);
+        INIVALUE(line, "NODE" + n + " LOCK=", node.LockText);
+        INIVALUE(line, "NODE" + n + " FOSSIL=", node.FOSSIL);
+        INIVALUE(line, "NODE" + n + " CTS/RTS=", node.CTSRTS);
+        read_device(line);
+    }
+    Config.SysopShell = upper(shell) == "ON";
+    Config.Loaded = true;
+    // Only the node the door runs for is configured, and only when it is one
+    // of the system's nodes.
+    Config.NodeTable.assign(static_cast<size_t>(std::max<int>(Door.NodeCount + 1, 0)), NodeSettings{});
+    if (Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount && Door.NodeCount != 0) {
+        node.LOCK = upper(node.LockText);
+        node.FOSSIL = upper(node.FOSSIL);
+        node.CTSRTS = upper(node.CTSRTS);
+        Config.NodeTable[static_cast<size_t>(Door.NodeNum)] = node;
     }
 }
 
@@ -173,8 +267,8 @@ void check_bbs_name() {
     platform::beep();
     const Cp437 message = "BBS Name Not found! Please use KESTRSET.EXE to set up your system!";
     GAPPUTS(message + "\r\n");
-    platform::console_exit_note(message);
-    WAITSECS(3);
+    startup_failure(message);
+    startup_pause();
     end_start();
 }
 

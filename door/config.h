@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +37,14 @@ struct KestrelConfig {
     std::vector<NodeSettings> NodeTable;                   // nodes 0..NodeCount once "NODES=" was met
     std::array<PortSettings, kPortCount + 1> PortTable{};  // ports 1..32; slot 0 unused
     Cp437 OpenPath;  // the file that was opened: the ALT= path or IniPath, as typed
+    // "NODEn DEVICE=" of every node that has one: which host line carries
+    // its caller. Read for every node, so a drop file that names another
+    // node than the command line still finds its line.
+    std::map<int, Cp437> Devices;
     // "SYSOP SHELL=ON": F5 opens the sysop's shell. Off unless the sysop
     // turns it on, because a board may run the door on a caller's terminal.
     bool SysopShell = false;
+    bool Loaded = false;  // the file has been read
 };
 
 // The one configuration of the run.
@@ -52,10 +58,12 @@ void INIVALUE(std::string_view line, std::string_view key, Cp437& value);
 
 // The settings of a node or a port; empty outside the tables.
 NodeSettings node_settings(int node);
+// The node's DEVICE setting; empty when it has none.
+Cp437 node_device(int node);
 PortSettings port_settings(int port);
 
 // Takes IniPath from the environment variable KESTREL; ends the program with
-// a message when it is not set.
+// a message when it is not set and the command line names no INI= file.
 void read_environment();
 // INI= and ALT= on the command line, HomeDir and NodeNum; ends the program
 // with a message when the file to open cannot be opened.
@@ -65,5 +73,16 @@ void find_config();
 void read_config();
 // Ends the program with a message when the file named no BBS.
 void check_bbs_name();
+
+// Why a start ended, for the sysop: it stays on the sysop's terminal after
+// the run. A run without a sysop's terminal also appends it to ERROR.LOG as
+// one line and tells the caller, where the node's line is known, one short
+// line; log_always logs it in every run (a caller was waiting for the door).
+void startup_failure(const Cp437& message, bool log_always = false);
+// The pause that lets the sysop read a start-up message; a run without a
+// sysop's terminal has nobody to wait for.
+void startup_pause();
+// Ends the start: the BBS gets exit code 0.
+[[noreturn]] void end_start();
 
 }  // namespace door

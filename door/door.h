@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "door/doorrec.h"
 #include "platform/cp437.h"
@@ -95,8 +97,15 @@ void INITDOOR();
 [[noreturn]] void LOSTCARR();
 [[noreturn]] void CARRMSG();
 
-// The door's command line in capitals, leading blanks removed.
-Cp437 command_line_upper();
+// ---- The command line ----
+
+// The words of the door's command line as typed, split at blanks.
+std::vector<Cp437> command_words();
+// A whole word of the command line, without regard to case; a word with a
+// blank ("COLOR OFF") is those words one after the other.
 bool command_has(std::string_view word);
+// What follows key ("INI=", "NODE=") in the first word that begins with
+// it, as typed; nothing when no word does.
+std::optional<Cp437> command_value(std::string_view key);
 
 }  // namespace door

@@ -26,7 +26,6 @@ struct StartState {
     platform::ProbeResult probes;
     int16_t DVMajor = 0, DVMinor = 0, WinMajor = 0, WinMinor = 0;
     NodeSettings node;
-    Cp437 device;  // the node's DEVICE setting: which host line carries the caller
 };
 
 StartState start;
@@ -69,29 +68,24 @@ size_t last_separator(const Cp437& path) { return path.find_last_of("\\/"); }
         "Can't find node" + num_text(Door.NodeNum) + ". There are" + num_text(Door.NodeCount) + " nodes in the system.";
     GAPPUTS(Door.CrLf + missing + " Which Node?" + Door.CrLf + "Command Line Format: FILENAME NODE=x" + Door.CrLf);
     GAPPUTS("Change x to the proper node number, 1=Single Node" + Door.CrLf + Door.CrLf);
-    platform::console_exit_note(missing);
-    WAITSECS(3);
-    platform::exit_program(0);
+    startup_failure(missing);
+    startup_pause();
+    end_start();
 }
 
-bool node_known() { return Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount; }
+// Nodes count from 1: a node 0 has no line of its own.
+bool node_known() { return Door.NodeNum >= 1 && Door.NodeNum <= Door.NodeCount; }
 
-// The node's DEVICE setting, a key of this door's own beside the others.
-Cp437 node_device() {
-    std::optional<std::string> text = platform::read_file(platform::find_file(Config.OpenPath));
-    if (!text) return {};
-    Cp437 value;
-    const Cp437 key = "NODE" + num_bare(Door.NodeNum) + " DEVICE=";
-    size_t pos = 0;
-    while (pos < text->size()) {
-        size_t end = text->find('\n', pos);
-        if (end == std::string::npos) end = text->size();
-        std::string_view line(text->data() + pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        INIVALUE(line, key, value);
-        pos = end + 1;
+// A drop file that names no caller was not written for this call.
+bool names_a_caller() {
+    const Cp437 name = Door.UserName + Door.FirstName + Door.LastName;
+    bool visible = false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) return false;  // binary, not a name
+        visible = visible || u != ' ';
     }
-    return value;
+    return visible;
 }
 
 int16_t read_drop_file() {
@@ -107,8 +101,8 @@ int16_t read_drop_file() {
     platform::COMCLOSE();
     const Cp437 message = "Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name;
     GAPPUTS(message);
-    platform::console_exit_note(message);
-    platform::exit_program(0);
+    startup_failure(message);
+    end_start();
 }
 
 void open_line() {
@@ -133,17 +127,17 @@ void open_line() {
     }
     if (Door.FossilMode == 1 || node.BAUD == "AUTO") Door.PortIrq = 0;
     int32_t speed = node.BAUD == "AUTO" ? 0 : Door.PortBps;
-    platform::com_select(start.device);
+    platform::com_select(node_device(Door.NodeNum));
     if (!platform::COMOPEN(port, Door.PortIrq, 8, 0, 1, speed, start.FlowMode, Door.FossilMode)) {
         // No line to the caller: say so to the sysop and go back to the BBS.
         platform::CLRTOP();
         platform::beep();
         const Cp437 message = "The serial line cannot be opened: " + platform::COMERROR();
-        platform::console_exit_note(message);
         GAPPUTS(Door.CrLf + message + Door.CrLf + "Please check the node's DEVICE= statement in KESTREL.INI." +
                 Door.CrLf);
-        WAITSECS(3);
-        platform::exit_program(0);
+        startup_failure(message, true);
+        startup_pause();
+        end_start();
     }
     Door.ComPort = static_cast<int16_t>(start.SavedPort);
 }
@@ -234,6 +228,11 @@ void INITDOOR() {
     Door.Os2Flag = start.probes.Os2Flag;
     find_config();
     read_config();
+    // A caller on standard input and output owns the terminal: from here on
+    // nothing of the sysop's console may reach it, a failure's message
+    // included. A local run is the sysop's and keeps the console.
+    bool local_start = command_has("OFFLINE") || command_has("LOCAL") || Door.BbsType == "LOCAL";
+    if (!local_start) platform::com_select(node_device(Door.NodeNum));
 
     if (!node_known()) node_missing();
     start.node = node_settings(Door.NodeNum);
@@ -255,14 +254,14 @@ void INITDOOR() {
         Door.ComPort = 0;
         Door.BbsType = "LOCAL";
     } else {
-        if (read_drop_file() != 0) {
+        if (read_drop_file() != 0 || !names_a_caller()) {
             platform::beep();
             const Cp437 message = "Could Not Read " + start.DropPath;
             GAPPUTS(Door.CrLf + Door.CrLf + message + Door.CrLf);
-            platform::console_exit_note(message);
             GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + start.DropPath +
                     Door.CrLf);
-            WAITSECS(3);
+            startup_failure(message);
+            startup_pause();
             LEAVE(0);
         }
         // The settings from here on are those of the node the drop file names.
@@ -304,7 +303,6 @@ void INITDOOR() {
             }
             if (start.node.CTSRTS == "ON") start.FlowMode = 2;
             if (start.node.CTSRTS == "OFF") start.FlowMode = 0;
-            start.device = node_device();
             open_line();
         }
     }

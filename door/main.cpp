@@ -372,14 +372,4 @@ int16_t SYSOPKEY(int16_t scan) {
     }
 }
 
-// ---- The command line ----
-
-Cp437 command_line_upper() {
-    Cp437 line = upper(platform::command_line());
-    line.erase(0, line.find_first_not_of(' ') == Cp437::npos ? line.size() : line.find_first_not_of(' '));
-    return line;
-}
-
-bool command_has(std::string_view word) { return command_line_upper().find(word) != Cp437::npos; }
-
 }  // namespace door

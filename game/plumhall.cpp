@@ -60,8 +60,11 @@ void play_again() {
 
 void set_game_dir() {
     // The directory that holds KESTREL.INI, separator and case kept; the
-    // game's own folder is made inside it.
-    const Cp437 ini = platform::env_value("KESTREL");
+    // game's own folder is made inside it. A door started with INI= alone
+    // takes that file's directory. A failure here is the program entry's.
+    door::Door.CurRoutine = "Main";
+    Cp437 ini = platform::env_value("KESTREL");
+    if (ini.empty()) ini = door::Door.IniPath;
     const size_t cut = ini.find_last_of("\\/");
     door::Door.HomeDir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1));
     GameDir = door::Door.HomeDir + "PLUMHALL";

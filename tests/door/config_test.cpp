@@ -173,7 +173,7 @@ TEST_F(Kestrel, OrderOfLines) {
         std::string bbs, type, data;
         int16_t nodes;
     } cases[] = {
-        {"node key before NODES=", "NODE1=/early\r\nBBS NAME=A\r\nNODES=2\r\n", "A", "", "", 2},
+        {"node key before NODES=", "NODE1=/early\r\nBBS NAME=A\r\nNODES=2\r\n", "A", "", "/early", 2},
         {"first NODES= counts, last BBS NAME= wins", "BBS NAME=A\r\nNODES=2\r\nNODE1=/x\r\nNODES=5\r\nBBS NAME=B\r\n",
          "B", "", "/x", 2},
         {"an empty NODES= is not yet the first", "BBS NAME=A\r\nNODES=\r\nNODES=3\r\nNODE1=/y\r\n", "A", "", "/y", 3},
@@ -194,18 +194,20 @@ TEST_F(Kestrel, OrderOfLines) {
     }
 }
 
-TEST_F(Kestrel, ThePortTableEndsTheFile) {
-    // Port 2 in capitals ends the table after port 1; what follows the table
-    // is never read, so the name after it is not found.
+TEST_F(Kestrel, KeysCountWhereverTheyStand) {
+    // Port 2 in capitals ends the table after port 1; the lines after the
+    // table are read like any other, so a node appended at the end of the
+    // file, and the name after the table, are found.
     std::string ini =
         "NODES=1\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\nCOMPORT2 IRQ=3\r\nCOMPORT2 BASE=2f8\r\n"
-        "BBS NAME=Too Late\r\nNODE1=/late\r\n";
-    EXPECT_EQ(start_ini(ini), 0);
+        "BBS NAME=After The Table\r\nNODE1=/late\r\nNODE1 DEVICE=STDIO\r\nSYSOP SHELL=on\r\n";
+    EXPECT_EQ(start_ini(ini), -1);
     EXPECT_EQ(port_settings(1).IRQ, "4");
     EXPECT_EQ(port_settings(2).IRQ, "");
-    EXPECT_EQ(Door.BbsName, "");
-    EXPECT_EQ(node_settings(1).DATA, "");
-    EXPECT_EQ(fake::row(1), "BBS Name Not found! Please use KESTRSET.EXE to set up your system!");
+    EXPECT_EQ(Door.BbsName, "After The Table");
+    EXPECT_EQ(node_settings(1).DATA, "/late");
+    EXPECT_EQ(node_device(1), "STDIO");
+    EXPECT_TRUE(door::Config.SysopShell);
 
     // A table that runs to the end of the file, its last BASE line missing.
     door::Config = {};
@@ -214,6 +216,20 @@ TEST_F(Kestrel, ThePortTableEndsTheFile) {
     EXPECT_EQ(port_settings(1).BASE, "3E8");
     EXPECT_EQ(port_settings(2).IRQ, "7");
     EXPECT_EQ(port_settings(2).BASE, "");
+    EXPECT_FALSE(door::Config.SysopShell);  // off unless turned on
+}
+
+TEST_F(Kestrel, EveryNodeKeepsItsDevice) {
+    // A drop file may name another node than the command line: its line is
+    // found all the same. "NODE1 DEVICE=" is not node 11's.
+    ASSERT_EQ(start_ini("BBS NAME=A\r\nNODES=12\r\nNODE1 DEVICE=/dev/pts/7  \r\nnode11 device=STDIO\r\n"
+                        "REM NODE2 DEVICE=/dev/ttyS9\r\nNODE3 DEVICE=\r\n"),
+              -1);
+    EXPECT_EQ(node_device(1), "/dev/pts/7");
+    EXPECT_EQ(node_device(11), "STDIO");
+    EXPECT_EQ(node_device(2), "");
+    EXPECT_EQ(node_device(3), "");
+    EXPECT_EQ(node_device(4), "");
 }
 
 TEST_F(Kestrel, PathsFromTheCommandLineKeepTheirCase) {
@@ -280,9 +296,8 @@ TEST_F(Kestrel, FailuresEndTheStartWithAMessage) {
         {"no file", "/nowhere/KESTREL.INI", "", false,
          "/nowhere/KESTREL.INI not found!\n"
          "Please run KESTRSET.EXE to create a KESTREL.INI file."},
-        {"ALT= without a path", "(ini)", "ALT= NODE=1", true,
-         "KESTREL.INI not found!\n"
-         "Please run KESTRSET.EXE to create a KESTREL.INI file."},
+        {"ALT= without a path reads the main file", "(ini)", "ALT= NODE=1", true,
+         "BBS Name Not found! Please use KESTRSET.EXE to set up your system!"},
         {"no BBS name", "(ini)", "", true, "BBS Name Not found! Please use KESTRSET.EXE to set up your system!"},
     };
     for (auto& c : cases) {

@@ -138,7 +138,9 @@ TEST(Initdoor, LocalRuns) {
         EXPECT_EQ(fake::line_opens(), 0);
     }
     // LOCAL with a drop file that gives no time at all still plays.
-    Started short_file = start("", "COM1:\r\n38400\r\n8\r\n1\r\nN\r\n", "LOCAL");
+    std::string through_name = door_sys();
+    through_name.erase(through_name.find("Springfield"));
+    Started short_file = start("", through_name, "LOCAL");
     EXPECT_EQ(short_file.exit_code, -1);
     EXPECT_EQ(Door.TimeLeft, 99);
 

@@ -49,13 +49,17 @@ TEST(Console, TerminateGivesTheTerminalBack) {
 }
 
 // Without a terminal (a BBS running as a daemon) the run is headless:
-// the local screen stays in memory and nothing reaches standard output,
-// which may be the caller's line.
+// the local screen stays in memory and nothing of it reaches standard
+// output, which may be the caller's line: the caller gets one short line,
+// and ERROR.LOG keeps why for the sysop.
 TEST(Console, HeadlessWithoutATerminal) {
     e2e::Tmux scratch;  // only for its directory
     std::string dir = e2e::quote(scratch.dir());
     e2e::Shell r = e2e::sh("cd " + dir + " && setsid -w env -u KESTREL " + e2e::quote(PLUMHALL_BINARY) +
                            " < /dev/null > out 2>&1; echo $?");
     EXPECT_EQ(r.output, "0\n");
-    EXPECT_EQ(scratch.file("out"), "");
+    EXPECT_EQ(scratch.file("out"), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
+    auto log = scratch.file("ERROR.LOG");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("The Plumhall: KESTREL Environment Variable Not Found!"), std::string::npos) << *log;
 }
