@@ -81,7 +81,7 @@ void log_line(const Cp437& message) {
 // configuration is read a run without a sysop's terminal can only be a
 // caller on standard input and output.
 void tell_caller() {
-    Cp437 device = Config.Loaded ? node_device(Door.NodeNum) : Cp437("STDIO");
+    Cp437 device = Config.Loaded ? Config.Line : Cp437("STDIO");
     if (device.empty()) return;  // a serial port: no caller is known to be there yet
     platform::com_select(device);
     int16_t irq = 0;

@@ -45,6 +45,7 @@ struct KestrelConfig {
     // turns it on, because a board may run the door on a caller's terminal.
     bool SysopShell = false;
     bool Loaded = false;  // the file has been read
+    Cp437 Line;           // the DEVICE chosen for the run so far: the caller's line
 };
 
 // The one configuration of the run.

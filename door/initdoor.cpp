@@ -127,7 +127,8 @@ void open_line() {
     }
     if (Door.FossilMode == 1 || node.BAUD == "AUTO") Door.PortIrq = 0;
     int32_t speed = node.BAUD == "AUTO" ? 0 : Door.PortBps;
-    platform::com_select(node_device(Door.NodeNum));
+    Config.Line = node_device(Door.NodeNum);
+    platform::com_select(Config.Line);
     if (!platform::COMOPEN(port, Door.PortIrq, 8, 0, 1, speed, start.FlowMode, Door.FossilMode)) {
         // No line to the caller: say so to the sysop and go back to the BBS.
         platform::CLRTOP();
@@ -232,7 +233,10 @@ void INITDOOR() {
     // nothing of the sysop's console may reach it, a failure's message
     // included. A local run is the sysop's and keeps the console.
     bool local_start = command_has("OFFLINE") || command_has("LOCAL") || Door.BbsType == "LOCAL";
-    if (!local_start) platform::com_select(node_device(Door.NodeNum));
+    if (!local_start) {
+        Config.Line = node_device(Door.NodeNum);
+        platform::com_select(Config.Line);
+    }
 
     if (!node_known()) node_missing();
     start.node = node_settings(Door.NodeNum);

@@ -324,3 +324,44 @@ TEST_F(Kestrel, FailuresEndTheStartWithAMessage) {
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(fake::row(3), "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.");
 }
+
+TEST(CommandLine, WordsAreWholeWords) {
+    struct {
+        std::string line, word;
+        bool has;
+    } cases[] = {
+        {"INI=/usr/local/etc/plumhall/KESTREL.INI", "LOCAL", false},
+        {"INI=/doors/Detect/KESTREL.INI NODE=2", "DETECT", false},
+        {"NODE=2 local", "LOCAL", true},
+        {"OFFLINE", "LOCAL", false},
+        {"STATUSBAR", "STATUS", false},
+        {"color off", "COLOR OFF", true},
+        {"COLOR   OFF FX=OFF", "COLOR OFF", true},
+        {"COLOR", "COLOR OFF", false},
+        {"OFF COLOR", "COLOR OFF", false},
+        {"COLOR=OFF", "COLOR OFF", false},
+        {"FX=OFF", "FX=OFF", true},
+        {"DATA=PCBOARD.SYS", "DATA=PCBOARD.SYS", true},
+        {"DATA=PCBOARD.SYS.OLD", "DATA=PCBOARD.SYS", false},
+        {"", "LOCAL", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line + " / " + c.word);
+        fake::set_command_line(c.line);
+        EXPECT_EQ(command_has(c.word), c.has);
+    }
+    fake::set_command_line("  ini=/Path/K.INI node=3 XALT=/x ALT=");
+    EXPECT_EQ(command_value("INI="), "/Path/K.INI");
+    EXPECT_EQ(command_value("NODE="), "3");
+    EXPECT_EQ(command_value("ALT="), "");
+    EXPECT_EQ(command_value("DATA="), std::nullopt);
+}
+
+TEST_F(Kestrel, IniAloneIsEnough) {
+    std::string ini = write("Board.INI", "BBS NAME=Only INI\r\n");
+    fake::set_env("KESTREL", "");
+    ASSERT_EQ(start("INI=" + ini), -1);
+    EXPECT_EQ(Door.BbsName, "Only INI");
+    EXPECT_EQ(Door.IniPath, ini);
+    EXPECT_EQ(Door.HomeDir, dir + "/");
+}

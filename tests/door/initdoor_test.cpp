@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "fake/door_fixture.h"
 #include "fake/scratch_dir.h"
 #include "platform/probes.h"
+#include "platform/system.h"
 
 using namespace door;
 
@@ -281,4 +284,86 @@ TEST(Initdoor, StartupScreenAndMultitaskers) {
     EXPECT_NE(screen.find("This program is running under Windows 3.10"), std::string::npos);
     EXPECT_NE(screen.find("Press [ENTER] To Continue  : junk"), std::string::npos);
     EXPECT_EQ(fake::sent(), "\x1b[0;37m");  // none of it reaches the caller
+}
+
+TEST(Initdoor, WordsInsideAPathAreNoWords) {
+    // A path under /usr/local/.../DETECT/ names no LOCAL and no DETECT run.
+    Started run = start("", door_sys(), "", "DOOR.SYS", [] {
+        std::string ini = platform::env_value("KESTREL");
+        std::string deep = ini.substr(0, ini.rfind('/')) + "/usr/local/DETECT";
+        std::filesystem::create_directories(deep);
+        std::filesystem::copy_file(ini, deep + "/KESTREL.INI");
+        fake::set_command_line("INI=" + deep + "/KESTREL.INI");
+    });
+    EXPECT_EQ(run.exit_code, -1);
+    EXPECT_EQ(Door.LocalMode, 0);
+    EXPECT_EQ(Door.TimeLimit, 45);
+    EXPECT_EQ(fake::last_open().port, 2);
+}
+
+TEST(Initdoor, NodeZeroIsNoNode) {
+    for (const char* words : {"", "NODE=0"}) {
+        SCOPED_TRACE(words);
+        Started run = start("", door_sys({{4, "0"}}), words);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(fake::window_text().find("Can't find node 0. There are 4 nodes in the system."), std::string::npos);
+        EXPECT_EQ(fake::line_opens(), 0);
+    }
+}
+
+TEST(Initdoor, DropFileWithoutACallerIsUnreadable) {
+    std::string garbage;
+    for (int i = 0; i < 600; ++i) garbage += static_cast<char>((i * 37) % 256);
+    struct {
+        std::string name, drop, words;
+    } cases[] = {
+        {"empty", "", ""},
+        {"one huge line", std::string(200000, 'A'), ""},
+        {"binary garbage", garbage, ""},
+        {"a name of control bytes", door_sys({{10, "\x1b[2J\x07"}}), ""},
+        {"a blank name", door_sys({{10, "   "}}), ""},
+        {"nameless in a local run too", door_sys({{10, ""}}), "LOCAL"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started run = start("", "", c.words, "DOOR.SYS", [&] {
+            std::string ini = platform::env_value("KESTREL");
+            write(ini.substr(0, ini.rfind('/')) + "/DOOR.SYS", c.drop);
+        });
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(fake::window_text().find("Could Not Read " + run.dir + "/DOOR.SYS"), std::string::npos);
+        EXPECT_EQ(fake::line_opens(), 0);
+    }
+}
+
+// A run without a sysop's terminal: nobody reads the local screen, so the
+// message goes to ERROR.LOG and, on the node's own line, to the caller.
+TEST(Initdoor, FailureOfARunWithoutATerminal) {
+    fake::ScratchDir cwd;
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    int64_t before = 0;
+    Started run = start("NODE1 DEVICE=STDIO\r\n", door_sys({{4, "5"}}), "", "DOOR.SYS", [&] {
+        fake::set_console(false);
+        Door.ProgTitle = "The Plumhall";
+        before = fake::now_ms();
+    });
+    std::filesystem::current_path(home);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_LT(fake::now_ms() - before, 1000);  // no pause for a sysop who is not there
+    EXPECT_EQ(fake::sent(), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
+    EXPECT_FALSE(fake::line_open());
+    std::ifstream in(cwd.path() + "/ERROR.LOG", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log, "05-05-1996 10:00:00 The Plumhall node 5: Can't find node 5. There are 4 nodes in the system.\r\n");
+
+    // With a terminal the sysop reads it there, after the pause; the log
+    // is kept only for a line that cannot be opened, where a caller waited.
+    std::filesystem::current_path(cwd.path());
+    std::filesystem::remove(cwd.path() + "/ERROR.LOG");
+    start("", door_sys({{4, "5"}}));
+    EXPECT_FALSE(std::filesystem::exists(cwd.path() + "/ERROR.LOG"));
+    start("", door_sys(), "", "DOOR.SYS", [] { fake::refuse_open("/dev/ttyS1: No such device"); });
+    std::filesystem::current_path(home);
+    EXPECT_TRUE(std::filesystem::exists(cwd.path() + "/ERROR.LOG"));
 }

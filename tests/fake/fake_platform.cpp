@@ -51,6 +51,7 @@ struct State {
     int shell_runs = 0;
     std::string cwd = "/";
     std::string exit_note;
+    bool console = true;
 };
 
 State st;
@@ -146,6 +147,7 @@ void set_command_line(std::string_view words) { st.command_line = words; }
 void set_env(const std::string& name, const std::string& value) { st.env[name] = value; }
 void set_shell_ms(int64_t ms) { st.shell_ms = ms; }
 int shell_runs() { return st.shell_runs; }
+void set_console(bool present) { st.console = present; }
 
 }  // namespace fake
 
@@ -199,7 +201,7 @@ void idle_wait(int64_t max_ms) {
 
 void beep() { ++st.beeps; }
 void console_exit_note(std::string_view text) { st.exit_note += std::string(text) + "\n"; }
-bool console_present() { return true; }
+bool console_present() { return st.console; }
 void console_suspend() {}
 void console_resume() {}
 

@@ -59,5 +59,7 @@ void set_command_line(std::string_view words);
 void set_env(const std::string& name, const std::string& value);
 void set_shell_ms(int64_t ms);  // how long the sysop's shell runs
 int shell_runs();
+// A run without a sysop's terminal (a BBS daemon, the caller on stdio).
+void set_console(bool present);
 
 }  // namespace fake

@@ -1,0 +1,70 @@
+// A board that runs the door on a pseudo-terminal: the door's standard
+// input and output and its controlling terminal are the caller's. Nothing
+// of the sysop's console may reach that terminal, and the door never goes
+// on without the caller's line.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "play.h"
+#include "tmux.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string kDoorSys =
+    "COM3:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
+    "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n";
+
+// Node 1 of a board with the port table of the set-up program (COM1, COM2).
+void board(Tmux& t, const std::string& node_lines, const std::string& drop) {
+    write_file(t.dir() + "/KESTREL.INI",
+               "BBS NAME=Pty Board\r\nBBS TYPE=SBBS\r\nNODES=4\r\ndetect rip/ansi=OFF\r\n"
+               "NODE1=door.sys\r\n" +
+                   node_lines +
+                   "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\n"
+                   "comport2 IRQ=3\r\ncomport2 BASE=2F8\r\n");
+    write_file(t.dir() + "/door.sys", drop);
+    keep_screen_after_exit(t);  // whatever the door drew stays to be read
+}
+
+}  // namespace
+
+// The node's caller is on standard input and output, and the drop file
+// names a node the board does not have: the caller reads one short line,
+// never the sysop's screen with its paths; the sysop reads ERROR.LOG.
+TEST(BbsPty, StartupFailureOnStdioShowsTheCallerOneLine) {
+    Tmux t;
+    std::string drop = kDoorSys;
+    drop.replace(drop.find("\r\n1\r\nN"), 5, "\r\n7\r\nN");  // line 4: node 7
+    board(t, "NODE1 DEVICE=STDIO\r\n", drop);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("DONE>"));
+    std::string screen = t.screen();
+    EXPECT_NE(screen.find("Sorry, this door cannot start right now. The sysop has been told."), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Can't find node"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("KESTREL.INI"), std::string::npos) << screen;
+    auto log = t.file("ERROR.LOG");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("node 7: Can't find node 7. There are 4 nodes in the system."), std::string::npos) << *log;
+}
+
+// No DEVICE= for the node and a port the port table lacks: there is no
+// line to the caller, so the door says so and ends; it never takes the
+// caller's terminal for the sysop's console and plays on.
+TEST(BbsPty, ANodeWithoutItsLineDoesNotStart) {
+    Tmux t;
+    board(t, "", kDoorSys);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("DONE>"));
+    std::string screen = t.screen();
+    EXPECT_NE(screen.find("The serial line cannot be opened"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Instructions?"), std::string::npos) << screen;
+    auto log = t.file("ERROR.LOG");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("node 1: The serial line cannot be opened"), std::string::npos) << *log;
+}
