@@ -86,7 +86,18 @@ TEST_F(Run, WithoutADirectoryTheGameUsesTheCurrentOne) {
 
 TEST_F(Run, ADirectoryThatCannotBeMadeIsARunTimeFailure) {
     fake::set_env("KESTREL", dir_ + "/missing/KESTREL.INI");
+    // The log names the step that failed, not the last door routine that ran.
+    door::Door.CurRoutine = "Backspace";
     EXPECT_THROW(set_game_dir(), platform::RunError);
+    EXPECT_EQ(door::Door.CurRoutine, "Main");
+}
+
+TEST_F(Run, ADoorStartedWithIniAloneKeepsItsGamesBesideThatFile) {
+    fake::set_env("KESTREL", "");
+    door::Door.IniPath = dir_ + "/KESTREL.INI";
+    set_game_dir();
+    EXPECT_EQ(GameDir, dir_ + "/PLUMHALL");
+    EXPECT_TRUE(fs::is_directory(dir_ + "/PLUMHALL"));
 }
 
 TEST_F(Run, PlayAgainStartsAFreshGameAndNLeaves) {
