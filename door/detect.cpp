@@ -9,6 +9,8 @@ namespace door {
 
 namespace {
 
+constexpr size_t kReplyMax = 80;
+
 int64_t centis_of_day() {
     platform::DateTime t = platform::local_now();
     return ((t.hour * 60 + t.minute) * 60 + t.second) * 100LL + t.centis;
@@ -30,11 +32,14 @@ void WAITRPLY(int16_t secs, Cp437& reply) {
     for (;;) {
         int64_t elapsed = centis_of_day() - start;
         if (elapsed < 0) elapsed += 86400LL * 100;  // midnight does not lengthen the wait
-        if (elapsed > limit || last == 13) return;
+        // A caller who hung up sends no answer; the start-up's carrier
+        // test follows.
+        if (elapsed > limit || last == 13 || platform::COMLOST() != 0) return;
         bool took = false;
         while (platform::COMREADY() != 0) {
             last = static_cast<unsigned char>(platform::COMGETC());
-            reply += static_cast<char>(last);
+            // An answer is a few bytes; a flood is read and dropped.
+            if (reply.size() < kReplyMax) reply += static_cast<char>(last);
             took = true;
             if (last == 13) break;
         }

@@ -202,6 +202,8 @@ void startup_screen() {
     // A line typed at the local keyboard, thrown away. A run without a
     // console has no keyboard to wait for.
     while (platform::console_present()) {
+        // A caller who hangs up meanwhile is found by the carrier test after it.
+        if (Door.LocalMode == 0 && platform::COMLOST() != 0) break;
         platform::LocalKey key = platform::local_key();
         if (key.kind == platform::LocalKey::kNone) {
             platform::idle_wait(1000);

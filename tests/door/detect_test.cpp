@@ -46,3 +46,19 @@ TEST(Detect, OtherAnswerStillCountsAsRipInUse) {
     DETECT();
     EXPECT_EQ(fake::sent().find("\x1b[6n"), std::string::npos);
 }
+
+TEST(Detect, AHangUpEndsTheWaitAndAFloodIsBounded) {
+    fake::fresh_door(true);
+    fake::drop_carrier(500);
+    DETECT();
+    EXPECT_LT(fake::now_ms() - 1'000'000, 1000);  // not the four seconds of a silent terminal
+    EXPECT_EQ(Door.GraphMode, 0);
+
+    fake::fresh_door(true);
+    std::string flood;
+    for (int i = 0; i < 30000; ++i) flood += "RIP";
+    fake::caller_type(flood, 100);
+    DETECT();
+    EXPECT_LE(Door.RipActive.size(), 80u);
+    EXPECT_EQ(Door.GraphMode, 1);  // "RIP" is in it
+}

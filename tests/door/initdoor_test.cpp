@@ -367,3 +367,9 @@ TEST(Initdoor, FailureOfARunWithoutATerminal) {
     std::filesystem::current_path(home);
     EXPECT_TRUE(std::filesystem::exists(cwd.path() + "/ERROR.LOG"));
 }
+
+TEST(Initdoor, AHangUpAtTheStartupScreenEndsTheRun) {
+    Started run = start("", door_sys(), "STATUS", "DOOR.SYS", [] { fake::drop_carrier(2000); });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("Loss of Carrier Detected"), std::string::npos);
+}
