@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/door.h"
@@ -364,4 +365,30 @@ TEST_F(Kestrel, IniAloneIsEnough) {
     EXPECT_EQ(Door.BbsName, "Only INI");
     EXPECT_EQ(Door.IniPath, ini);
     EXPECT_EQ(Door.HomeDir, dir + "/");
+}
+
+TEST_F(Kestrel, AConfigurationMustBeAFile) {
+    // A FIFO would block the start for ever and a device would be read
+    // without end: each is refused with why, as is a huge file.
+    std::string fifo = dir + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string huge = write("huge.ini", "BBS NAME=Huge\r\n" + std::string(2 << 20, ' '));
+    struct {
+        std::string path, shown;
+    } cases[] = {
+        {fifo, fifo + " cannot be read: it is not a regular file."},
+        {"/dev/zero", "/dev/zero cannot be read: it is not a regular file."},
+        {huge, huge + " cannot be read: it is larger than 1024 KB."},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fake::reset();
+        Door = {};
+        Door.LocalMode = 1;
+        door::Config = {};
+        fake::set_env("KESTREL", c.path);
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(fake::row(1), c.shown);
+        EXPECT_EQ(fake::exit_note(), c.shown + "\n");
+    }
 }

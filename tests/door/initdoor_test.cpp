@@ -1,6 +1,8 @@
 // The door's start, from the configuration to the open line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -372,4 +374,14 @@ TEST(Initdoor, AHangUpAtTheStartupScreenEndsTheRun) {
     Started run = start("", door_sys(), "STATUS", "DOOR.SYS", [] { fake::drop_carrier(2000); });
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(fake::window_text().find("Loss of Carrier Detected"), std::string::npos);
+}
+
+TEST(Initdoor, ADropFileMustBeAFile) {
+    // A FIFO in the drop file's place is refused at once, never waited on.
+    Started run = start("", "", "", "DOOR.SYS", [] {
+        std::string ini = platform::env_value("KESTREL");
+        ASSERT_EQ(::mkfifo((ini.substr(0, ini.rfind('/')) + "/DOOR.SYS").c_str(), 0600), 0);
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("Could Not Read " + run.dir + "/DOOR.SYS"), std::string::npos);
 }
