@@ -63,7 +63,8 @@ void COLORSEL();
 void TIMECHK();
 void TIMCRED(int16_t mode);
 void WAITSECS(int16_t n);
-// The sysop's extended keys (ESC as 27); returns GETKEY's value.
+// The sysop's extended keys (ESC as 27); returns GETKEY's value, 0 (no key)
+// for a key without a function.
 int16_t SYSOPKEY(int16_t scan);
 
 // ---- Status bar (STATUS) ----

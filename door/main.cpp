@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "door/config.h"
 #include "door/door.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
@@ -59,6 +60,21 @@ void idle_release() {
 int64_t ms_to_next_second() {
     platform::DateTime now = platform::local_now();
     return 1000 - now.centis * 10;
+}
+
+// F5 with the shell turned off: the sysop reads why on the status bar; the
+// caller sees nothing and the call goes on. Columns 75 to 80 keep the
+// minutes left and the clock.
+void shell_refused() {
+    const uint8_t attr = platform::make_attr(15, 4);  // bright white on red
+    auto write_row = [&](int row, std::string_view text) {
+        Cp437 field(text);
+        field.resize(74, ' ');
+        for (size_t i = 0; i < field.size(); ++i)
+            platform::scr_poke(row, static_cast<int>(i) + 1, static_cast<unsigned char>(field[i]), attr);
+    };
+    write_row(24, " [F5] The sysop's shell is turned off for this door.");
+    write_row(25, " SYSOP SHELL=ON in KESTREL.INI turns it on.");
 }
 
 void dos_shell() {
@@ -341,7 +357,11 @@ int16_t SYSOPKEY(int16_t scan) {
     switch (scan) {
         case 27: return kKeyEsc;
         case 59: return kKeyF1;
-        case 63:  // F5
+        case 63:  // F5: only where the sysop turned the shell on
+            if (!Config.SysopShell) {
+                shell_refused();
+                return 0;
+            }
             dos_shell();
             return kKeyEnter;
         case 66:  // F8: the caller goes back to the BBS
@@ -349,8 +369,8 @@ int16_t SYSOPKEY(int16_t scan) {
             DOORPUTS(Door.CrLf + Door.CrLf + "Returning You To The BBS", 1, 1);
             WAITSECS(2);
             LEAVE(0);
-        case 68:  // F10
-            if (Door.ChatActive == 1) return 68;
+        case 68:  // F10; during a chat it has no function
+            if (Door.ChatActive == 1) return 0;
             DOCHAT();
             return kKeyEnter;
         case 103: return kKeyCtrlF10;
@@ -368,7 +388,7 @@ int16_t SYSOPKEY(int16_t scan) {
             Door.TimeAdjust = static_cast<int16_t>(Door.TimeAdjust - 5);
             STATUS(0);
             return kKeyStatus;
-        default: return scan;
+        default: return 0;  // keys without a function do nothing
     }
 }
 

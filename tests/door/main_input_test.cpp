@@ -85,8 +85,7 @@ TEST(Getkey, KeyValues) {
         unsigned char key;
         int16_t value;
     } cases[] = {
-        {false, 'a', 'A'}, {false, 27, 27}, {false, 255, 0}, {true, 59, -1}, {true, 103, 359}, {true, 71, 71},
-        {true, 73, 73},    {true, 75, 75},  {true, 77, 77},  {true, 60, 60}, {true, 64, 64},   {true, 67, 67},
+        {false, 'a', 'A'}, {false, 27, 27}, {false, 255, 0}, {true, 59, -1}, {true, 103, 359}, {true, 71, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.key);
