@@ -43,6 +43,74 @@ int64_t idle_limit_ms = -1;
 bool have_first_date = false;
 platform::DateTime first_date;
 
+// The caller's byte behind the key GETKEY returned last; -1 when the key
+// came from the local keyboard or there was none.
+int16_t caller_byte = -1;
+
+// A caller's terminal sends its arrow and function keys as escape
+// sequences; the input line drops each whole. A sequence's bytes come in
+// one burst: a byte after a longer pause is typed, so a lone ESC does not
+// eat the key that follows it. A sequence longer than kEscapeMax bytes is
+// not a key: the bytes after the bound are typed.
+constexpr int64_t kEscapeGapMs = 250;
+constexpr int kEscapeMax = 32;
+
+struct EscapeFilter {
+    enum State {
+        kGround,        // not in a sequence
+        kEscape,        // ESC seen
+        kCsi,           // ESC [: parameters and intermediates up to a final byte
+        kOneMore,       // ESC O (SS3), or ESC [ [ of the Linux console: one byte follows
+        kIntermediate,  // ESC and 0x20..0x2F: up to a final byte
+    };
+    State state = kGround;
+    int length = 0;  // bytes since the ESC
+    int64_t last_ms = 0;
+};
+
+// True when the caller's byte belongs to an escape sequence and is dropped;
+// false when it is a key for the line.
+bool in_escape(EscapeFilter& f, int16_t byte) {
+    int64_t now = platform::monotonic_ms();
+    if (f.state != EscapeFilter::kGround && now - f.last_ms > kEscapeGapMs) f.state = EscapeFilter::kGround;
+    if (byte == 27) {
+        f = {EscapeFilter::kEscape, 0, now};
+        return true;
+    }
+    if (f.state == EscapeFilter::kGround) return false;
+    f.last_ms = now;
+    // A control byte, DEL or a byte past the bound ends the sequence and
+    // counts as typed.
+    if (byte < 0x20 || byte > 0x7E || ++f.length > kEscapeMax) {
+        f.state = EscapeFilter::kGround;
+        return false;
+    }
+    switch (f.state) {
+        case EscapeFilter::kEscape:
+            if (byte == '[')
+                f.state = EscapeFilter::kCsi;
+            else if (byte == 'O')
+                f.state = EscapeFilter::kOneMore;
+            else if (byte < 0x30)
+                f.state = EscapeFilter::kIntermediate;
+            else
+                f.state = EscapeFilter::kGround;  // ESC and one character: a Meta key
+            return true;
+        case EscapeFilter::kCsi:
+            if (byte == '[' && f.length == 2)
+                f.state = EscapeFilter::kOneMore;  // the Linux console's F1 to F5
+            else if (byte >= 0x40)
+                f.state = EscapeFilter::kGround;  // the final byte
+            return true;
+        case EscapeFilter::kOneMore: f.state = EscapeFilter::kGround; return true;
+        case EscapeFilter::kIntermediate:
+            if (byte >= 0x30) f.state = EscapeFilter::kGround;
+            return true;
+        case EscapeFilter::kGround: break;
+    }
+    return false;
+}
+
 unsigned char upcase(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
 void idle_release() {
@@ -137,6 +205,7 @@ int16_t GETKEY() {
     TIMECHK();
     Door.CurRoutine = routine;
     platform::scr_cursor(true);
+    caller_byte = -1;
 
     if (Door.LocalMode == 0) {
         if (platform::COMLOST() != 0) LOSTCARR();
@@ -144,6 +213,7 @@ int16_t GETKEY() {
             // A byte from the caller is never a sysop key.
             unsigned char b = static_cast<unsigned char>(platform::COMGETC());
             if (b == 0) return 0;
+            caller_byte = b;
             if (Door.KeepCase == 1 || Door.ChatActive == 1) return b;
             return upcase(b);
         }
@@ -169,6 +239,7 @@ void DOORGETS(Cp437& buffer) {
     if (Door.LocalMode == 0) platform::COMPURGE();  // type-ahead is thrown away
     size_t max = buffer.size();
     size_t pos = 0;
+    EscapeFilter escape;
     for (;;) {
         Door.LastActive = SECSNOW();
         int16_t key = GETKEY();
@@ -176,13 +247,15 @@ void DOORGETS(Cp437& buffer) {
             IDLECHK();
             key = GETKEY();
         }
+        if (caller_byte >= 0 && in_escape(escape, caller_byte)) continue;
         if (key == kKeyStatus) {
             COLORPUT("\x1b[0;1;37m");
             continue;
         }
         if (key == kKeyEnter) break;
-        if (key == 8) {
-            // Backspace erases on both screens; an empty line has nothing to erase.
+        if (key == 8 || key == 127) {
+            // Backspace erases on both screens; an empty line has nothing to
+            // erase. Most terminals send DEL for it.
             if (pos > 0) {
                 BACKSPC(1);
                 --pos;
