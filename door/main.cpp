@@ -2,6 +2,7 @@
 // input line, the inactivity and time checks, the sysop's keys and the
 // ready-made prompts.
 #include <array>
+#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -199,6 +200,14 @@ void COLORPUT(std::string_view code) {
 
 // ---- Input ----
 
+RoutineName::RoutineName(std::string_view name) : caller_(Door.CurRoutine), unwinding_(std::uncaught_exceptions()) {
+    Door.CurRoutine = name;
+}
+
+RoutineName::~RoutineName() {
+    if (std::uncaught_exceptions() == unwinding_) Door.CurRoutine = caller_;
+}
+
 int16_t GETKEY() {
     Cp437 routine = Door.CurRoutine;
     CLOCKUPD();
@@ -301,6 +310,7 @@ int32_t SECSNOW() {
 void secsnow_reset() { have_first_date = false; }
 
 void BACKSPC(int16_t n) {
+    RoutineName name("Backspace");
     const std::string_view unit = "\b \b";
     Cp437 out(unit);
     platform::TextScreen& s = platform::screen();
@@ -316,7 +326,6 @@ void BACKSPC(int16_t n) {
     platform::scr_poke(row, col, ' ', s.attr);
     platform::scr_locate(row, col);
     if (Door.LocalMode == 0) platform::COMPUTS(out);
-    Door.CurRoutine = "Backspace";
 }
 
 // ---- Screens and prompts ----

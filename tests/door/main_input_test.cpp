@@ -3,6 +3,7 @@
 
 #include "fake/door_fixture.h"
 #include "platform/probes.h"
+#include "platform/run_error.h"
 
 using namespace door;
 
@@ -220,7 +221,6 @@ TEST(Backspc, ErasesOnBothScreens) {
     EXPECT_EQ(sent.size(), 56u * 3);
     EXPECT_EQ(fake::row(1), "");
     EXPECT_EQ(platform::screen().col, 1);
-    EXPECT_EQ(Door.CurRoutine, "Backspace");
 
     for (int16_t n : {0, 1}) {
         fake::fresh_door(true);
@@ -228,5 +228,28 @@ TEST(Backspc, ErasesOnBothScreens) {
         BACKSPC(n);
         EXPECT_EQ(fake::sent(), "\b \b");
         EXPECT_EQ(fake::row(1), "a");
+    }
+}
+
+TEST(Backspc, KeepsTheNameOfTheRoutineThatCalledIt) {
+    fake::fresh_door(true);
+    Door.CurRoutine = "UserDirName";
+    platform::scr_write("ab");
+    BACKSPC(1);
+    EXPECT_EQ(Door.CurRoutine, "UserDirName");
+}
+
+TEST(RoutineName, AFailureLeavesTheNameForTheErrorLog) {
+    Door.CurRoutine = "Main";
+    {
+        RoutineName inner("Inner");
+        EXPECT_EQ(Door.CurRoutine, "Inner");
+    }
+    EXPECT_EQ(Door.CurRoutine, "Main");
+    try {
+        RoutineName inner("Inner");
+        throw platform::RunError(platform::kInputPastEnd, "input past end");
+    } catch (const platform::RunError&) {
+        EXPECT_EQ(Door.CurRoutine, "Inner");
     }
 }
