@@ -432,7 +432,10 @@ void TIMECHK() {
 
 void WAITSECS(int16_t n) {
     if (n <= 0) return;
+    // A caller who hangs up during the wait is not waited for.
+    if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
     platform::TICKWAIT(static_cast<int16_t>(n * 18));
+    if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
 }
 
 int16_t SYSOPKEY(int16_t scan) {

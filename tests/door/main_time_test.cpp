@@ -194,3 +194,19 @@ TEST(Waitsecs, WaitsEighteenTicksASecond) {
     WAITSECS(0);
     EXPECT_EQ(fake::now_ms(), start);
 }
+
+TEST(Waitsecs, AHangUpEndsTheRun) {
+    // Lost during the wait, or before it began (then nothing is waited).
+    for (int64_t drop_ms : {500, 0}) {
+        SCOPED_TRACE(drop_ms);
+        remote_call(60);
+        fake::drop_carrier(drop_ms);
+        int64_t start = fake::now_ms();
+        EXPECT_THROW(WAITSECS(2), fake::ProgramExit);
+        EXPECT_FALSE(fake::line_open());
+        EXPECT_EQ(fake::row(3), std::string(26, ' ') + "* Loss of Carrier Detected *");
+        if (drop_ms == 0) {
+            EXPECT_EQ(fake::now_ms(), start);
+        }
+    }
+}
