@@ -32,6 +32,21 @@ void gapputs_reset();
 
 // ---- Input (MAIN) ----
 
+// Names the running routine in CurRoutine for the error log, and gives the
+// caller's name back when the routine returns. A failure thrown through it
+// leaves the name in place, so the error trap names the routine that failed.
+class RoutineName {
+public:
+    explicit RoutineName(std::string_view name);
+    ~RoutineName();
+    RoutineName(const RoutineName&) = delete;
+    RoutineName& operator=(const RoutineName&) = delete;
+
+private:
+    Cp437 caller_;
+    int unwinding_;
+};
+
 // Key values of GETKEY besides characters.
 constexpr int16_t kKeyEsc = 27;
 constexpr int16_t kKeyEnter = 13;
@@ -63,7 +78,8 @@ void COLORSEL();
 void TIMECHK();
 void TIMCRED(int16_t mode);
 void WAITSECS(int16_t n);
-// The sysop's extended keys (ESC as 27); returns GETKEY's value.
+// The sysop's extended keys (ESC as 27); returns GETKEY's value, 0 (no key)
+// for a key without a function.
 int16_t SYSOPKEY(int16_t scan);
 
 // ---- Status bar (STATUS) ----

@@ -72,7 +72,7 @@ void split_name(std::string_view name) {
 using namespace drop;
 
 int16_t RDDOORSY(std::string_view path) {
-    Door.CurRoutine = "read.doorsys";
+    RoutineName routine("read.doorsys");
     std::optional<Cp437> data = read_drop(path);
     if (!data) return 1;
     // A short file keeps what it had; every later field stays as it was.

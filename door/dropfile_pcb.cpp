@@ -42,7 +42,7 @@ Cp437 text_at(const std::array<unsigned char, N>& record, size_t offset, size_t 
 }  // namespace
 
 int16_t RDPCBSYS(std::string_view path) {
-    Door.CurRoutine = "read.pcbsys";
+    RoutineName routine("read.pcbsys");
     std::optional<Cp437> data = read_drop(path);
     if (!data) return 1;
     auto pcb = record_of<kPcboardSize>(*data);
@@ -72,7 +72,7 @@ int16_t RDPCBSYS(std::string_view path) {
 }
 
 int16_t RDPCBUSR(std::string_view path) {
-    Door.CurRoutine = "read.pcbuser";
+    RoutineName routine("read.pcbuser");
     std::optional<Cp437> data = read_drop(path);
     if (!data) return 1;
     auto user = record_of<kUsersSize>(*data);

@@ -1,9 +1,9 @@
 // The local screen's ANSI interpreter: every text for the caller is shown
 // here first, then sent unchanged.
 #include <algorithm>
+#include <array>
 
 #include "door/door.h"
-#include "door/numbers.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 
@@ -29,11 +29,64 @@ Interpreter ansi;
 // ANSI colour digit 0..7 to the PC's colour number.
 constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The leading number of the parameters, as a count: at least 1.
-int count_of(std::string_view params) {
-    int n = round_half_even(text_value(params));
-    return n < 1 ? 1 : n;
+// A sequence's parameters, read once before its final letter is acted on:
+// each piece between the ";"s as its leading number, rounded halves to even
+// and clamped to +-kParamBound while it is read, so no number in a sequence
+// can overflow what is done with it. A sequence holds at most kSequenceMax
+// characters, so kParamsMax pieces hold all it can carry.
+constexpr int kParamBound = 9999;
+constexpr size_t kParamsMax = kSequenceMax;
+
+struct Params {
+    std::array<int, kParamsMax> value{};
+    size_t count = 0;       // pieces read; an empty text has none
+    bool has_semi = false;  // a ";" stands in the text
+    int first() const { return count > 0 ? value[0] : 0; }
+    int second() const { return count > 1 ? value[1] : 0; }
+};
+
+// The leading decimal number of a piece (blanks, a sign, digits, a point
+// and more digits; nothing of that reads as 0), rounded to the nearest
+// integer with halves to the even one, within +-kParamBound.
+int leading_number(std::string_view piece) {
+    size_t i = 0;
+    while (i < piece.size() && piece[i] == ' ') ++i;
+    bool negative = false;
+    if (i < piece.size() && (piece[i] == '-' || piece[i] == '+')) negative = piece[i++] == '-';
+    auto digit = [&](size_t at) { return at < piece.size() && piece[at] >= '0' && piece[at] <= '9'; };
+    int whole = 0;
+    bool saturated = false;
+    for (; digit(i); ++i) {
+        whole = whole * 10 + (piece[i] - '0');
+        if (whole > kParamBound) {
+            whole = kParamBound;
+            saturated = true;
+        }
+    }
+    if (!saturated && i < piece.size() && piece[i] == '.') {
+        // The first decimal decides, the rest only break a tie.
+        ++i;
+        int tenths = digit(i) ? piece[i++] - '0' : 0;
+        bool beyond_half = false;
+        for (; digit(i); ++i) beyond_half = beyond_half || piece[i] != '0';
+        if (tenths > 5 || (tenths == 5 && (beyond_half || whole % 2 == 1))) whole = std::min(whole + 1, kParamBound);
+    }
+    return negative ? -whole : whole;
 }
+
+Params parse_params(std::string_view text) {
+    Params p;
+    p.has_semi = text.find(';') != std::string_view::npos;
+    while (!text.empty() && p.count < kParamsMax) {
+        size_t semi = text.find(';');
+        p.value[p.count++] = leading_number(text.substr(0, semi));
+        text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+    }
+    return p;
+}
+
+// The count of a cursor move: at least 1.
+int count_of(const Params& p) { return std::max(1, p.first()); }
 
 void apply_colour() {
     if (Door.GraphMode == 1)
@@ -42,9 +95,9 @@ void apply_colour() {
         platform::scr_color(Door.TextColor, 0);
 }
 
-void select_graphic_rendition(std::string_view params) {
-    while (!params.empty()) {
-        int v = round_half_even(text_value(params));
+void select_graphic_rendition(const Params& params) {
+    for (size_t i = 0; i < params.count; ++i) {
+        int v = params.value[i];
         switch (v) {
             case 0:
                 ansi.fg = 7;
@@ -67,15 +120,13 @@ void select_graphic_rendition(std::string_view params) {
                 else if (v >= 40 && v <= 47)
                     ansi.bg = static_cast<int16_t>(kPcColour[v - 40]);
         }
-        auto semi = params.find(';');
-        params = semi == std::string_view::npos ? std::string_view() : params.substr(semi + 1);
     }
     apply_colour();
 }
 
 void final_character(unsigned char ch) {
     platform::TextScreen& s = platform::screen();
-    std::string_view params = std::string_view(ansi.sequence).substr(ansi.sequence.empty() ? 0 : 1);
+    const Params params = parse_params(std::string_view(ansi.sequence).substr(ansi.sequence.empty() ? 0 : 1));
     int row = s.row;
     int col = s.col;
     switch (ch) {
@@ -93,9 +144,9 @@ void final_character(unsigned char ch) {
             break;
         case 'H':  // CUP
         case 'F': {
-            int r = round_half_even(text_value(params));
-            auto semi = params.find(';');
-            int c = semi == std::string_view::npos ? 1 : round_half_even(text_value(params.substr(semi + 1)));
+            // The column is the number after the first ";", 1 without one.
+            int r = params.first();
+            int c = params.has_semi ? params.second() : 1;
             platform::scr_locate(std::clamp(r, 1, kWindowBottom), std::clamp(c, 1, 80));
             break;
         }

@@ -220,7 +220,7 @@ void startup_screen() {
 void INITDOOR() {
     start = StartState{};
     Config = KestrelConfig{};
-    Door.CurRoutine = "initialize";
+    RoutineName routine("initialize");
     platform::scr_view(1, 23);
     Door.CrLf = "\r\n";
     Door.LocalMode = 1;

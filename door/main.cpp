@@ -2,9 +2,11 @@
 // input line, the inactivity and time checks, the sysop's keys and the
 // ready-made prompts.
 #include <array>
+#include <exception>
 #include <string_view>
 #include <utility>
 
+#include "door/config.h"
 #include "door/door.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
@@ -42,6 +44,74 @@ int64_t idle_limit_ms = -1;
 bool have_first_date = false;
 platform::DateTime first_date;
 
+// The caller's byte behind the key GETKEY returned last; -1 when the key
+// came from the local keyboard or there was none.
+int16_t caller_byte = -1;
+
+// A caller's terminal sends its arrow and function keys as escape
+// sequences; the input line drops each whole. A sequence's bytes come in
+// one burst: a byte after a longer pause is typed, so a lone ESC does not
+// eat the key that follows it. A sequence longer than kEscapeMax bytes is
+// not a key: the bytes after the bound are typed.
+constexpr int64_t kEscapeGapMs = 250;
+constexpr int kEscapeMax = 32;
+
+struct EscapeFilter {
+    enum State {
+        kGround,        // not in a sequence
+        kEscape,        // ESC seen
+        kCsi,           // ESC [: parameters and intermediates up to a final byte
+        kOneMore,       // ESC O (SS3), or ESC [ [ of the Linux console: one byte follows
+        kIntermediate,  // ESC and 0x20..0x2F: up to a final byte
+    };
+    State state = kGround;
+    int length = 0;  // bytes since the ESC
+    int64_t last_ms = 0;
+};
+
+// True when the caller's byte belongs to an escape sequence and is dropped;
+// false when it is a key for the line.
+bool in_escape(EscapeFilter& f, int16_t byte) {
+    int64_t now = platform::monotonic_ms();
+    if (f.state != EscapeFilter::kGround && now - f.last_ms > kEscapeGapMs) f.state = EscapeFilter::kGround;
+    if (byte == 27) {
+        f = {EscapeFilter::kEscape, 0, now};
+        return true;
+    }
+    if (f.state == EscapeFilter::kGround) return false;
+    f.last_ms = now;
+    // A control byte, DEL or a byte past the bound ends the sequence and
+    // counts as typed.
+    if (byte < 0x20 || byte > 0x7E || ++f.length > kEscapeMax) {
+        f.state = EscapeFilter::kGround;
+        return false;
+    }
+    switch (f.state) {
+        case EscapeFilter::kEscape:
+            if (byte == '[')
+                f.state = EscapeFilter::kCsi;
+            else if (byte == 'O')
+                f.state = EscapeFilter::kOneMore;
+            else if (byte < 0x30)
+                f.state = EscapeFilter::kIntermediate;
+            else
+                f.state = EscapeFilter::kGround;  // ESC and one character: a Meta key
+            return true;
+        case EscapeFilter::kCsi:
+            if (byte == '[' && f.length == 2)
+                f.state = EscapeFilter::kOneMore;  // the Linux console's F1 to F5
+            else if (byte >= 0x40)
+                f.state = EscapeFilter::kGround;  // the final byte
+            return true;
+        case EscapeFilter::kOneMore: f.state = EscapeFilter::kGround; return true;
+        case EscapeFilter::kIntermediate:
+            if (byte >= 0x30) f.state = EscapeFilter::kGround;
+            return true;
+        case EscapeFilter::kGround: break;
+    }
+    return false;
+}
+
 unsigned char upcase(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
 void idle_release() {
@@ -59,6 +129,21 @@ void idle_release() {
 int64_t ms_to_next_second() {
     platform::DateTime now = platform::local_now();
     return 1000 - now.centis * 10;
+}
+
+// F5 with the shell turned off: the sysop reads why on the status bar; the
+// caller sees nothing and the call goes on. Columns 75 to 80 keep the
+// minutes left and the clock.
+void shell_refused() {
+    const uint8_t attr = platform::make_attr(15, 4);  // bright white on red
+    auto write_row = [&](int row, std::string_view text) {
+        Cp437 field(text);
+        field.resize(74, ' ');
+        for (size_t i = 0; i < field.size(); ++i)
+            platform::scr_poke(row, static_cast<int>(i) + 1, static_cast<unsigned char>(field[i]), attr);
+    };
+    write_row(24, " [F5] The sysop's shell is turned off for this door.");
+    write_row(25, " SYSOP SHELL=ON in KESTREL.INI turns it on.");
 }
 
 void dos_shell() {
@@ -115,12 +200,21 @@ void COLORPUT(std::string_view code) {
 
 // ---- Input ----
 
+RoutineName::RoutineName(std::string_view name) : caller_(Door.CurRoutine), unwinding_(std::uncaught_exceptions()) {
+    Door.CurRoutine = name;
+}
+
+RoutineName::~RoutineName() {
+    if (std::uncaught_exceptions() == unwinding_) Door.CurRoutine = caller_;
+}
+
 int16_t GETKEY() {
     Cp437 routine = Door.CurRoutine;
     CLOCKUPD();
     TIMECHK();
     Door.CurRoutine = routine;
     platform::scr_cursor(true);
+    caller_byte = -1;
 
     if (Door.LocalMode == 0) {
         if (platform::COMLOST() != 0) LOSTCARR();
@@ -128,6 +222,7 @@ int16_t GETKEY() {
             // A byte from the caller is never a sysop key.
             unsigned char b = static_cast<unsigned char>(platform::COMGETC());
             if (b == 0) return 0;
+            caller_byte = b;
             if (Door.KeepCase == 1 || Door.ChatActive == 1) return b;
             return upcase(b);
         }
@@ -153,6 +248,7 @@ void DOORGETS(Cp437& buffer) {
     if (Door.LocalMode == 0) platform::COMPURGE();  // type-ahead is thrown away
     size_t max = buffer.size();
     size_t pos = 0;
+    EscapeFilter escape;
     for (;;) {
         Door.LastActive = SECSNOW();
         int16_t key = GETKEY();
@@ -160,13 +256,15 @@ void DOORGETS(Cp437& buffer) {
             IDLECHK();
             key = GETKEY();
         }
+        if (caller_byte >= 0 && in_escape(escape, caller_byte)) continue;
         if (key == kKeyStatus) {
             COLORPUT("\x1b[0;1;37m");
             continue;
         }
         if (key == kKeyEnter) break;
-        if (key == 8) {
-            // Backspace erases on both screens; an empty line has nothing to erase.
+        if (key == 8 || key == 127) {
+            // Backspace erases on both screens; an empty line has nothing to
+            // erase. Most terminals send DEL for it.
             if (pos > 0) {
                 BACKSPC(1);
                 --pos;
@@ -212,6 +310,7 @@ int32_t SECSNOW() {
 void secsnow_reset() { have_first_date = false; }
 
 void BACKSPC(int16_t n) {
+    RoutineName name("Backspace");
     const std::string_view unit = "\b \b";
     Cp437 out(unit);
     platform::TextScreen& s = platform::screen();
@@ -227,7 +326,6 @@ void BACKSPC(int16_t n) {
     platform::scr_poke(row, col, ' ', s.attr);
     platform::scr_locate(row, col);
     if (Door.LocalMode == 0) platform::COMPUTS(out);
-    Door.CurRoutine = "Backspace";
 }
 
 // ---- Screens and prompts ----
@@ -334,14 +432,21 @@ void TIMECHK() {
 
 void WAITSECS(int16_t n) {
     if (n <= 0) return;
+    // A caller who hangs up during the wait is not waited for.
+    if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
     platform::TICKWAIT(static_cast<int16_t>(n * 18));
+    if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
 }
 
 int16_t SYSOPKEY(int16_t scan) {
     switch (scan) {
         case 27: return kKeyEsc;
         case 59: return kKeyF1;
-        case 63:  // F5
+        case 63:  // F5: only where the sysop turned the shell on
+            if (!Config.SysopShell) {
+                shell_refused();
+                return 0;
+            }
             dos_shell();
             return kKeyEnter;
         case 66:  // F8: the caller goes back to the BBS
@@ -349,8 +454,8 @@ int16_t SYSOPKEY(int16_t scan) {
             DOORPUTS(Door.CrLf + Door.CrLf + "Returning You To The BBS", 1, 1);
             WAITSECS(2);
             LEAVE(0);
-        case 68:  // F10
-            if (Door.ChatActive == 1) return 68;
+        case 68:  // F10; during a chat it has no function
+            if (Door.ChatActive == 1) return 0;
             DOCHAT();
             return kKeyEnter;
         case 103: return kKeyCtrlF10;
@@ -368,7 +473,7 @@ int16_t SYSOPKEY(int16_t scan) {
             Door.TimeAdjust = static_cast<int16_t>(Door.TimeAdjust - 5);
             STATUS(0);
             return kKeyStatus;
-        default: return scan;
+        default: return 0;  // keys without a function do nothing
     }
 }
 

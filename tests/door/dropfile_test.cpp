@@ -84,12 +84,13 @@ protected:
 TEST_F(Drop, DoorSysFieldByField) {
     // The file's name in small letters is found all the same.
     write("door.sys", fixture("DOOR.SYS"));
+    Door.CurRoutine = "initialize";
     ASSERT_EQ(RDDOORSY(dir + "/DOOR.SYS"), 0);
-    EXPECT_EQ(Door.CurRoutine, "read.doorsys");
-    EXPECT_EQ(Door.ComPort, 2);         // 1
-    EXPECT_EQ(Door.ConnectBps, 38400);  // 2
-    EXPECT_EQ(Door.NodeNum, 3);         // 4
-    EXPECT_EQ(Door.DteText, "19200");   // 5
+    EXPECT_EQ(Door.CurRoutine, "initialize");  // the reader gives its caller's name back
+    EXPECT_EQ(Door.ComPort, 2);                // 1
+    EXPECT_EQ(Door.ConnectBps, 38400);         // 2
+    EXPECT_EQ(Door.NodeNum, 3);                // 4
+    EXPECT_EQ(Door.DteText, "19200");          // 5
     EXPECT_EQ(Door.PortBps, 19200);
     EXPECT_EQ(Door.ScreenOn, 1);                // 6
     EXPECT_EQ(Door.PrinterOn, 0);               // 7
@@ -664,6 +665,7 @@ Record users_sys() {
 TEST_F(Drop, PcboardAndUsersFieldByField) {
     write("users.sys", users_sys().bytes);
     Door.NodeNum = 0;
+    Door.CurRoutine = "initialize";
     ASSERT_EQ(RDPCBSYS(write("pcboard.sys", pcboard().bytes)), 0);
     EXPECT_EQ(Door.GraphMode, 1);        // 11
     EXPECT_EQ(Door.PortBps, 38400);      // 13
@@ -683,7 +685,7 @@ TEST_F(Drop, PcboardAndUsersFieldByField) {
     EXPECT_EQ(Door.PageLength, 24);  // 149
     EXPECT_EQ(Door.Uploads, 5);      // 150
     EXPECT_EQ(Door.Downloads, 9);    // 152
-    EXPECT_EQ(Door.CurRoutine, "read.pcbuser");
+    EXPECT_EQ(Door.CurRoutine, "initialize");
 }
 
 TEST_F(Drop, PcboardCases) {
@@ -715,7 +717,6 @@ TEST_F(Drop, PcboardCases) {
         EXPECT_EQ(Door.PortBps, c.port_bps);
         EXPECT_EQ(Door.ConnectBps, c.connect_bps);
         EXPECT_EQ(Door.PageLength, 23);  // no USERS.SYS: its fields stay
-        EXPECT_EQ(Door.CurRoutine, "read.pcbuser");
     }
 
     // Shorter files read as zeros beyond their end.
@@ -737,7 +738,6 @@ TEST_F(Drop, PcboardCases) {
     Door = {};
     std::filesystem::remove(dir + "/PCBOARD.SYS");
     EXPECT_EQ(RDPCBSYS(dir + "/PCBOARD.SYS"), 1);
-    EXPECT_EQ(Door.CurRoutine, "read.pcbsys");
     EXPECT_EQ(RDPCBUSR(dir + "/NO_USERS.SYS"), 1);
 }
 

@@ -17,11 +17,36 @@ TEST(Gapputs, MovesTheCursorWithinTheWindow) {
         std::string_view text;
         int to_row, to_col;
     } cases[] = {
-        {5, 5, "\x1b[25;1H", 23, 1}, {5, 5, "\x1b[H", 1, 1},         {1, 1, "\x1b[5;99H", 5, 80},
-        {2, 4, "\x1b[3A", 1, 4},     {5, 4, "\x1b[A", 4, 4},         {5, 4, "\x1b[0A", 4, 4},
-        {20, 4, "\x1b[9B", 23, 4},   {3, 78, "\x1b[5C", 3, 80},      {3, 4, "\x1b[9D", 3, 1},
-        {3, 4, "\x1b[2.6C", 3, 7},   {3, 4, "\x1b[0;0f", 3, 8},      {3, 4, "\x1b[7;9F", 7, 9},
-        {3, 4, "\x1b[-4;-2H", 1, 1}, {3, 4, "\x1b[5h\x1b[7l", 3, 4},
+        {5, 5, "\x1b[25;1H", 23, 1},
+        {5, 5, "\x1b[H", 1, 1},
+        {1, 1, "\x1b[5;99H", 5, 80},
+        {2, 4, "\x1b[3A", 1, 4},
+        {5, 4, "\x1b[A", 4, 4},
+        {5, 4, "\x1b[0A", 4, 4},
+        {20, 4, "\x1b[9B", 23, 4},
+        {3, 78, "\x1b[5C", 3, 80},
+        {3, 4, "\x1b[9D", 3, 1},
+        {3, 4, "\x1b[2.6C", 3, 7},
+        {3, 4, "\x1b[0;0f", 3, 8},
+        {3, 4, "\x1b[7;9F", 7, 9},
+        {3, 4, "\x1b[-4;-2H", 1, 1},
+        {3, 4, "\x1b[5h\x1b[7l", 3, 4},
+        // Halves go to the even number.
+        {3, 4, "\x1b[2.5C", 3, 6},
+        {3, 4, "\x1b[3.5C", 3, 8},
+        {3, 4, "\x1b[2.51C", 3, 7},
+        {3, 4, "\x1b[.5C", 3, 5},
+        // Numbers past any int stay numbers, at the edge of the window.
+        {5, 5, "\x1b[2147483647C", 5, 80},
+        {5, 5, "\x1b[2147483647D", 5, 1},
+        {5, 5, "\x1b[2147483648A", 1, 5},
+        {5, 5, "\x1b[99999999999999999999B", 23, 5},
+        {5, 5, "\x1b[-2147483649C", 5, 6},
+        {5, 5, "\x1b[9999.5C", 5, 80},
+        {5, 5, "\x1b[2147483647;2147483647H", 23, 80},
+        {5, 5, "\x1b[-2147483648;-2147483648H", 1, 1},
+        // Many parameters: the first two place the cursor.
+        {5, 5, "\x1b[3;4;5;6;7;8;9;10;11;12;13;14;15;16H", 3, 4},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.substr(1)));
@@ -35,14 +60,24 @@ TEST(Gapputs, MovesTheCursorWithinTheWindow) {
 
 TEST(Gapputs, SetsColours) {
     struct {
-        std::string_view text;
+        std::string text;
         int16_t graph;
         int16_t fg, bg;
     } cases[] = {
-        {"\x1b[0;1;33m", 1, 14, 0},         {"\x1b[0;1;33m", 0, 15, 0},
-        {"\x1b[1;5;31;44m", 1, 28, 1},      {"\x1b[0;7m", 1, 0, 7},
-        {"\x1b[1;34;2m", 1, 1, 0},          {"\x1b[0;5;8m", 1, 0, 0},
-        {"\x1b[0;1;31m\x1b[32m", 1, 10, 0}, {"\x1b[;1m", 1, 15, 0},
+        {"\x1b[0;1;33m", 1, 14, 0},
+        {"\x1b[0;1;33m", 0, 15, 0},
+        {"\x1b[1;5;31;44m", 1, 28, 1},
+        {"\x1b[0;7m", 1, 0, 7},
+        {"\x1b[1;34;2m", 1, 1, 0},
+        {"\x1b[0;5;8m", 1, 0, 0},
+        {"\x1b[0;1;31m\x1b[32m", 1, 10, 0},
+        {"\x1b[;1m", 1, 15, 0},
+        // Huge numbers have no meaning, however they would wrap.
+        {"\x1b[0;4294967333;4294967297m", 1, 7, 0},
+        {"\x1b[0;99999999999999999999m", 1, 7, 0},
+        // Every parameter a sequence can hold is applied: 38 resets, then bright.
+        {"\x1b[" + std::string(38, ';') + "1m", 1, 15, 0},
+        {"\x1b[0;31;1;5;2;44;7;1;32;1;0;1;34;5;2;36m", 1, 19, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.substr(1)));

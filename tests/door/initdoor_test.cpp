@@ -77,6 +77,7 @@ Started start(const std::string& ini_extra, const std::string& drop, const std::
               const std::string& drop_name = "DOOR.SYS", const std::function<void()>& prepare = {}) {
     fake::fresh_door();
     Door = {};
+    Door.CurRoutine = "Main";  // as the program entry names itself
     Started run;
     run.dir = temp_dir();
     std::string ini = "BBS NAME=Test Board\r\nBBS TYPE=SBBS\r\nNODES=4\r\ndetect rip/ansi=OFF\r\nNODE1=" + run.dir +
@@ -100,6 +101,7 @@ Started start(const std::string& ini_extra, const std::string& drop, const std::
 TEST(Initdoor, RemoteCallerGetsTheLine) {
     Started run = start("", door_sys());
     EXPECT_EQ(run.exit_code, -1);
+    EXPECT_EQ(Door.CurRoutine, "Main");  // the set-up and its readers give the name back
     EXPECT_EQ(Door.LocalMode, 0);
     EXPECT_EQ(Door.ComPort, 2);
     EXPECT_EQ(Door.FirstName, "Pat");

@@ -3,6 +3,7 @@
 
 #include "fake/door_fixture.h"
 #include "platform/probes.h"
+#include "platform/run_error.h"
 
 using namespace door;
 
@@ -57,10 +58,63 @@ TEST(Doorgets, EchoesToBothScreensAndErases) {
     EXPECT_EQ(fake::sent(), "\r\n");
 }
 
-TEST(Doorgets, CallersArrowKeyIsTypedAsText) {
+TEST(Doorgets, DropsTheCallersEscapeSequences) {
+    const std::string long_csi = ESC "[" + std::string(40, '1');  // 31 digits fit the bound
+    const std::string many_params = ESC "[" + std::string(100, ';');
+    struct {
+        std::string typed;
+        std::string buffer;
+        std::string result;
+    } cases[] = {
+        {ESC "[Da\r", "    ", "A"},               // an arrow key
+        {ESC "[1;5Cb\r", "    ", "B"},            // with parameters
+        {ESC "[11~" ESC "[24~c\r", "    ", "C"},  // function keys
+        {ESC "OAd" ESC "OP\r", "    ", "D"},      // SS3
+        {ESC "[[Ae\r", "    ", "E"},              // the Linux console's F1
+        {ESC ESC "[Af\r", "    ", "F"},           // Alt and an arrow
+        {ESC "(Bg\r", "    ", "G"},               // ESC, an intermediate, a final
+        {ESC "[?25$ph\r", "    ", "H"},           // private and intermediate bytes
+        {"ab" ESC "[\x7f"
+         "c\r",
+         "    ", "AC"},                                  // DEL ends the sequence and erases
+        {"ab" ESC "\r", "    ", "AB"},                   // CR ends the sequence and the line
+        {long_csi + "\r", "            ", "111111111"},  // past the bound the line goes on
+        {many_params + "x\r", "     ", ";;;;;"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fake::fresh_door(true);
+        fake::caller_type(c.typed, 1);
+        EXPECT_EQ(gets(c.buffer), c.result);
+    }
+    // Nothing of a sequence is echoed.
     fake::fresh_door(true);
-    fake::caller_type("\x1b[A\r", 1);
-    EXPECT_EQ(gets("    "), "[A");
+    fake::caller_type(ESC "[Da\r", 1);
+    gets("  ");
+    EXPECT_EQ(fake::sent(), "A\r\n");
+}
+
+TEST(Doorgets, ALoneEscDoesNotEatTheNextKey) {
+    // The caller's ESC, and a key a moment later.
+    fake::fresh_door(true);
+    fake::caller_type(ESC, 1);
+    fake::caller_type("y\r", 2000);
+    EXPECT_EQ(gets("  "), "Y");
+
+    // The sysop's ESC key is never the start of a sequence.
+    fake::fresh_door();
+    fake::local_type(ESC "[x\r");
+    EXPECT_EQ(gets("   "), "[X");
+}
+
+TEST(Doorgets, DelErasesLikeBackspace) {
+    fake::fresh_door(true);
+    fake::caller_type(
+        "ab\x7f"
+        "c\r",
+        1);
+    EXPECT_EQ(gets("   "), "AC");
+    EXPECT_EQ(fake::sent(), "AB\b \bC\r\n");
 }
 
 TEST(Doorgets, ThrowsAwayTypeAhead) {
@@ -85,8 +139,7 @@ TEST(Getkey, KeyValues) {
         unsigned char key;
         int16_t value;
     } cases[] = {
-        {false, 'a', 'A'}, {false, 27, 27}, {false, 255, 0}, {true, 59, -1}, {true, 103, 359}, {true, 71, 71},
-        {true, 73, 73},    {true, 75, 75},  {true, 77, 77},  {true, 60, 60}, {true, 64, 64},   {true, 67, 67},
+        {false, 'a', 'A'}, {false, 27, 27}, {false, 255, 0}, {true, 59, -1}, {true, 103, 359}, {true, 71, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -168,7 +221,6 @@ TEST(Backspc, ErasesOnBothScreens) {
     EXPECT_EQ(sent.size(), 56u * 3);
     EXPECT_EQ(fake::row(1), "");
     EXPECT_EQ(platform::screen().col, 1);
-    EXPECT_EQ(Door.CurRoutine, "Backspace");
 
     for (int16_t n : {0, 1}) {
         fake::fresh_door(true);
@@ -176,5 +228,28 @@ TEST(Backspc, ErasesOnBothScreens) {
         BACKSPC(n);
         EXPECT_EQ(fake::sent(), "\b \b");
         EXPECT_EQ(fake::row(1), "a");
+    }
+}
+
+TEST(Backspc, KeepsTheNameOfTheRoutineThatCalledIt) {
+    fake::fresh_door(true);
+    Door.CurRoutine = "UserDirName";
+    platform::scr_write("ab");
+    BACKSPC(1);
+    EXPECT_EQ(Door.CurRoutine, "UserDirName");
+}
+
+TEST(RoutineName, AFailureLeavesTheNameForTheErrorLog) {
+    Door.CurRoutine = "Main";
+    {
+        RoutineName inner("Inner");
+        EXPECT_EQ(Door.CurRoutine, "Inner");
+    }
+    EXPECT_EQ(Door.CurRoutine, "Main");
+    try {
+        RoutineName inner("Inner");
+        throw platform::RunError(platform::kInputPastEnd, "input past end");
+    } catch (const platform::RunError&) {
+        EXPECT_EQ(Door.CurRoutine, "Inner");
     }
 }

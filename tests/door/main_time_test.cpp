@@ -1,6 +1,7 @@
 // The caller's time limit, the time credit and the sysop's keys.
 #include <gtest/gtest.h>
 
+#include "door/config.h"
 #include "fake/door_fixture.h"
 
 using namespace door;
@@ -128,8 +129,46 @@ TEST(Sysopkey, F8SendsTheCallerBack) {
     EXPECT_FALSE(fake::line_open());
 }
 
+TEST(Sysopkey, KeysWithoutAFunctionDoNothing) {
+    // Home, PgUp, Left, Right, Ins, Del, F2 to F4, F6, F7, F9, F11, F12,
+    // and scan codes no key of ours has.
+    for (unsigned char scan : {71, 73, 75, 77, 82, 83, 60, 61, 62, 64, 65, 67, 133, 134, 1, 200}) {
+        SCOPED_TRACE(scan);
+        remote_call(60);
+        fake::local_ext(scan);
+        fake::local_type("a\r");
+        Cp437 line = "  ";
+        DOORGETS(line);
+        EXPECT_EQ(line, "A");
+        EXPECT_EQ(fake::sent(), "A\r\n");
+    }
+    // F10 in a chat starts no second one and is no letter.
+    remote_call(60);
+    Door.ChatActive = 1;
+    fake::local_ext(68);
+    EXPECT_EQ(GETKEY(), 0);
+}
+
+TEST(Sysopkey, F5WithTheShellOffTellsOnlyTheSysop) {
+    remote_call(60);
+    Config = {};
+    fake::caller_type("ab", 1);
+    fake::local_ext(63, 2);
+    fake::caller_type("c\r", 3);
+    Cp437 line = "   ";
+    DOORGETS(line);
+    EXPECT_EQ(line, "ABC");  // the line being typed goes on
+    EXPECT_EQ(fake::shell_runs(), 0);
+    EXPECT_EQ(fake::sent(), "ABC\r\n");
+    EXPECT_EQ(fake::row(24), " [F5] The sysop's shell is turned off for this door.");
+    EXPECT_EQ(fake::row(25), " SYSOP SHELL=ON in KESTREL.INI turns it on.");
+    EXPECT_EQ(fake::row(1), "ABC");
+}
+
 TEST(Sysopkey, F5ShellIsNotChargedToTheCaller) {
     remote_call(60);
+    Config = {};
+    Config.SysopShell = true;
     Door.SysopName = "Joe Sysop";
     fake::set_shell_ms(7 * 60 * 1000 + 30'000);
     fake::local_ext(63);
@@ -141,6 +180,7 @@ TEST(Sysopkey, F5ShellIsNotChargedToTheCaller) {
     EXPECT_EQ(fake::sent(),
               "\r\n\r\nJoe Sysop Has Exited To Dos, Please Wait ...\r\n\a"
               "\r\nJoe Sysop has returned from DOS!\r\n\a");
+    Config = {};
 }
 
 TEST(Waitsecs, WaitsEighteenTicksASecond) {
@@ -153,4 +193,20 @@ TEST(Waitsecs, WaitsEighteenTicksASecond) {
     start = fake::now_ms();
     WAITSECS(0);
     EXPECT_EQ(fake::now_ms(), start);
+}
+
+TEST(Waitsecs, AHangUpEndsTheRun) {
+    // Lost during the wait, or before it began (then nothing is waited).
+    for (int64_t drop_ms : {500, 0}) {
+        SCOPED_TRACE(drop_ms);
+        remote_call(60);
+        fake::drop_carrier(drop_ms);
+        int64_t start = fake::now_ms();
+        EXPECT_THROW(WAITSECS(2), fake::ProgramExit);
+        EXPECT_FALSE(fake::line_open());
+        EXPECT_EQ(fake::row(3), std::string(26, ' ') + "* Loss of Carrier Detected *");
+        if (drop_ms == 0) {
+            EXPECT_EQ(fake::now_ms(), start);
+        }
+    }
 }

@@ -42,6 +42,8 @@ public:
     }
     void send_text(std::string_view text) { tmux("send-keys -t caller -l " + e2e::quote(text)); }
     void send_enter() { tmux("send-keys -t caller Enter"); }
+    // Keys by tmux's names: the pane's terminal sends their sequences.
+    void send_keys(const std::string& names) { tmux("send-keys -t caller " + names); }
     // The caller's modem drops the line: the pane and its terminal go.
     void hang_up() { tmux("kill-server"); }
 
@@ -148,6 +150,34 @@ TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
     auto after = t.file("stty.after");
     ASSERT_TRUE(before && after);
     EXPECT_EQ(*before, *after);
+}
+
+// The caller's arrow and function keys arrive as his terminal's escape
+// sequences; the input line drops them, and his Backspace (DEL) erases.
+TEST(Caller, TerminalKeysTypeNothingAndBackspaceErases) {
+    CallerPane caller;
+    ASSERT_TRUE(caller.ok());
+    std::string line = caller.tty();
+    e2e::Tmux t;
+    set_up_node(t, line);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(caller.wait_for("Care For Instructions? (Y/n) :")) << caller.screen();
+    caller.send_text("n");
+    caller.send_enter();
+    ASSERT_TRUE(caller.wait_for("mins]  What do you want to do?")) << caller.screen();
+
+    caller.send_text("look");
+    caller.send_keys("Left Up Home End PageUp IC DC F1 F5 F12");
+    caller.send_text("x");
+    caller.send_keys("BSpace");
+    caller.send_text(" watch");
+    caller.send_enter();
+    for (std::string_view text : {"What do you want to do? LOOK WATCH", "You don't have it..."}) {
+        EXPECT_TRUE(caller.wait_for(text)) << text << "\n" << caller.screen();
+        EXPECT_TRUE(t.wait_for(text)) << text << "\n" << t.screen();
+    }
+    caller.hang_up();
+    EXPECT_EQ(t.exit_code(), 0);
 }
 
 // A node whose caller is on standard input and output, the door run from

@@ -9,9 +9,9 @@ using namespace e2e;
 
 namespace {
 
-void start_with_status_bar(Tmux& t) {
-    write_file(t.dir() + "/KESTREL.INI",
-               "BBS NAME=Sysop BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\nNODE1=" + t.dir() + "/door.sys\r\n");
+void start_with_status_bar(Tmux& t, std::string_view extra_lines = "SYSOP SHELL=ON\r\n") {
+    write_file(t.dir() + "/KESTREL.INI", "BBS NAME=Sysop BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\nNODE1=" + t.dir() +
+                                             "/door.sys\r\n" + std::string(extra_lines));
     write_file(t.dir() + "/door.sys",
                "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
                "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n");
@@ -54,6 +54,22 @@ TEST(Sysop, StatusBarKeysAndSendingTheCallerBack) {
     t.send_keys({"Escape"});
     EXPECT_TRUE(t.wait_for("You are in the Front Room.")) << t.screen();
 
+    t.send_keys({"F8"});
+    EXPECT_TRUE(t.wait_for("Returning You To The BBS")) << t.screen();
+    expect_given_back(t);
+}
+
+TEST(Sysop, F5WithoutTheShellTurnedOnOpensNoShell) {
+    Tmux t;
+    ASSERT_NO_FATAL_FAILURE(start_with_status_bar(t, ""));
+    t.send_text("y");
+    t.send_keys({"F5"});
+    EXPECT_TRUE(t.wait_for("The sysop's shell is turned off")) << t.screen();
+    EXPECT_TRUE(t.wait_for("SYSOP SHELL=ON in KESTREL.INI turns it on.")) << t.screen();
+    EXPECT_EQ(t.query("#{alternate_on}"), "1");
+    // The answer being typed goes on: "y" and Enter give the instructions.
+    t.send_keys({"Enter"});
+    EXPECT_TRUE(t.wait_for("GOOD LUCK!")) << t.screen();
     t.send_keys({"F8"});
     EXPECT_TRUE(t.wait_for("Returning You To The BBS")) << t.screen();
     expect_given_back(t);

@@ -1,0 +1,48 @@
+// Any bytes from the caller into the input line: no undefined behaviour,
+// the line keeps to its length and holds only printable characters, and
+// nothing but those, erasures and the line end is echoed back.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "door/door.h"
+#include "fake/fake_platform.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    fake::reset();
+    door::Door = {};
+    door::gapputs_reset();
+    door::secsnow_reset();
+    door::clockupd_reset();
+    door::Door.CrLf = "\r\n";
+    platform::scr_view(1, 23);
+    int16_t irq = 0;
+    platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0);
+    platform::COMWATCH(1);
+    door::Door.LocalMode = 0;
+    door::Door.BbsType = "GAP";
+    door::Door.TimeLimit = 60;
+    door::Door.StartSecs = door::SECSNOW();
+    // The first byte picks the line's length and the case, the second where
+    // the caller pauses for a moment; the rest is what the caller sends.
+    size_t max = data[0] % 80 + 1;
+    door::Door.KeepCase = (data[0] & 0x80) != 0 ? 1 : 0;
+    std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+    size_t pause = bytes.empty() ? 0 : data[1] % (bytes.size() + 1);
+    fake::caller_type(bytes.substr(0, pause), 1);
+    fake::caller_type(bytes.substr(pause), 300 + (data[1] & 0x7F));
+    fake::caller_type("\r", 2000);
+    std::string line(max, ' ');
+    door::DOORGETS(line);
+    if (line.size() > max) __builtin_trap();
+    for (unsigned char c : line)
+        if (c < 32 || c > 126) __builtin_trap();
+    for (unsigned char c : fake::sent())
+        if (c != '\b' && c != '\r' && c != '\n' && (c < 32 || c > 126)) __builtin_trap();
+    const platform::TextScreen& s = platform::screen();
+    if (s.row < 1 || s.row > platform::kScreenRows || s.col < 1 || s.col > platform::kScreenCols) __builtin_trap();
+    return 0;
+}
