@@ -39,6 +39,8 @@ void DOCHAT() {
              1, 1);
     int16_t key = 0;
     while (key != 27 && key != 24) {
+        // A hang-up ends the run at once, whoever was typing.
+        if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
         bool took = false;
         if (platform::KEYPEEK() != 0) {
             took = true;

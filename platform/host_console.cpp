@@ -14,10 +14,9 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/console.h"
 #include "platform/host_console.h"
-#include "platform/host_serial.h"
-#include "platform/host_system.h"
 #include "platform/keydecode.h"
 #include "platform/render.h"
 #include "platform/screen.h"
@@ -55,53 +54,29 @@ Console con;
 // What the signal handlers see of it.
 volatile sig_atomic_t sig_fd = -1;
 volatile sig_atomic_t sig_taken = 0;
+volatile sig_atomic_t sig_foreground = 0;  // the group to give the foreground back to; 0 none
 termios sig_saved{};
 volatile sig_atomic_t resized = 0;
 
-extern "C" void on_end_signal(int) {
-    // Only async-signal-safe calls: the terminal back, then out with 0. A
-    // sysop's shell that runs on the console goes too, and the terminal is
-    // taken back from it (a door in the background may set it then).
-    bool shell = shell_signal_stop();
-    int fd = sig_fd;
-    if (fd >= 0 && (sig_taken != 0 || shell)) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGTTOU, &ignore, nullptr);
-        if (shell) ::tcsetpgrp(fd, ::getpgrp());
-        ssize_t ignored = ::write(fd, kGiveBack, sizeof kGiveBack - 1);
-        (void)ignored;
-        ::tcsetattr(fd, TCSANOW, &sig_saved);
-    }
-    com_signal_restore();
-    ::_exit(0);
-}
-
-extern "C" void on_resize(int) { resized = 1; }
-
-void install_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_end_signal;
-    sigfillset(&sa.sa_mask);  // nothing else runs while the terminal goes back
-    // The keyboard sends no signals in raw mode; these come from outside,
-    // and each gives the terminal back before the run ends.
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::sigaction(sig, &sa, nullptr);
-
-    struct sigaction wa {};
-    wa.sa_handler = on_resize;
-    sigemptyset(&wa.sa_mask);
-    // Restarted calls go on undisturbed; poll() is woken all the same.
-    wa.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &wa, nullptr);
+// A process in the background may set the foreground only with SIGTTOU
+// ignored; otherwise the terminal stops it.
+void set_foreground(int fd, pid_t pgrp) {
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGTTOU, &ignore, &old);
+    ::tcsetpgrp(fd, pgrp);
+    ::sigaction(SIGTTOU, &old, nullptr);
 }
 
 // The terminal went away (hung up, closed): the run goes on headless.
 void lose_console() {
+    sig_fd = -1;
+    sig_taken = 0;
     if (con.fd >= 0) ::close(con.fd);
     con.fd = -1;
     con.taken = false;
-    sig_taken = 0;
-    sig_fd = -1;
 }
 
 bool write_all(std::string_view bytes) {
@@ -131,19 +106,19 @@ void take_console() {
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
+    sig_taken = 1;  // before the change, so a signal meanwhile puts it back
     set_termios(t);
     con.taken = true;
-    sig_taken = 1;
     con.drawn = DrawnScreen{};
     write_all(kTake);
 }
 
 void give_back() {
     if (con.fd < 0 || !con.taken) return;
-    sig_taken = 0;
     con.taken = false;
     if (!write_all(std::string_view(kGiveBack, sizeof kGiveBack - 1))) return;
     set_termios(con.saved);
+    sig_taken = 0;  // after the change, so a signal meanwhile puts it back
 }
 
 // The console, opened on first use. The caller on standard input and
@@ -151,6 +126,8 @@ void give_back() {
 // back and the run is headless from then on.
 bool console_open() {
     if (con.fd >= 0 && com_on_stdio()) {
+        // Nothing more reaches that terminal, a note neither.
+        con.exit_note.clear();
         console_restore();
         return false;
     }
@@ -171,7 +148,6 @@ bool console_open() {
     const char* term = std::getenv("TERM");
     con.decoder = KeyDecoder{};
     con.decoder.family = term_family(term != nullptr ? term : "");
-    install_handlers();
     take_console();
     return con.fd >= 0;
 }
@@ -234,16 +210,23 @@ void idle_wait(int64_t max_ms) {
             if (left < wait) wait = left > 0 ? left : 0;
         }
     }
-    pollfd fds[2];
+    // The line wakes the wait for the caller's bytes and for a hang-up; a
+    // line found lost ends it at once.
+    LineWatch line = com_wait_watch();
+    if (line.lost) return;
+    pollfd fds[3];
     nfds_t count = 0;
     if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};
-    int line = com_wait_fd();
-    if (line >= 0) fds[count++] = pollfd{line, POLLIN, 0};
+    const nfds_t first_line = count;
+    if (line.fd >= 0) fds[count++] = pollfd{line.fd, static_cast<short>(line.input ? POLLIN : 0), 0};
+    if (line.out_fd >= 0) fds[count++] = pollfd{line.out_fd, 0, 0};
     int timeout = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     int ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
+    if (ready <= 0) return;
     // A terminal that hung up would wake every poll: let it go.
-    if (ready > 0 && local && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
+    if (local && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
         lose_console();
+    if (line.fd >= 0) com_wait_woke(fds[first_line].revents, line.out_fd >= 0 ? fds[first_line + 1].revents : 0);
 }
 
 void beep() {
@@ -267,9 +250,46 @@ void console_resume() {
 }
 
 void console_exit_note(std::string_view text) {
-    con.exit_note.append(text);
+    // Every byte as its glyph, as the local screen shows it: text from the
+    // configuration or a drop file cannot drive the sysop's terminal.
+    for (char c : text) append_utf8(con.exit_note, cp437_to_unicode(static_cast<unsigned char>(c)));
     con.exit_note += "\r\n";
 }
+
+void console_foreground(int pgrp) {
+    if (con.fd < 0) return;
+    if (pgrp != 0) {
+        if (sig_foreground == 0) {
+            pid_t had = ::tcgetpgrp(con.fd);
+            sig_foreground = had > 0 ? had : ::getpgrp();
+        }
+        set_foreground(con.fd, pgrp);
+    } else if (sig_foreground != 0) {
+        set_foreground(con.fd, sig_foreground);
+        sig_foreground = 0;
+    }
+}
+
+void console_signal_restore() {
+    int fd = sig_fd;
+    if (fd < 0) return;
+    const bool shell = sig_foreground != 0;
+    if (shell) {
+        // The shell's group is gone by now; the door's takes the terminal.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGTTOU, &ignore, nullptr);
+        ::tcsetpgrp(fd, sig_foreground);
+    }
+    // The shell may have left a program's screen behind too.
+    if (sig_taken != 0 || shell) {
+        ssize_t ignored = ::write(fd, kGiveBack, sizeof kGiveBack - 1);
+        (void)ignored;
+    }
+    ::tcsetattr(fd, TCSANOW, &sig_saved);
+}
+
+void console_signal_resized() { resized = 1; }
 
 void console_restore() {
     con.tried = true;

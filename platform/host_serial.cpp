@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +25,8 @@ enum class Backend { kNone, kDevice, kStdio };
 
 // Bytes taken from the line but not yet read by the door.
 constexpr size_t kReceiveBuffer = 4096;
+// How often a wait looks at a serial port's DCD.
+constexpr int64_t kDcdSliceMs = 50;
 
 struct Line {
     Backend backend = Backend::kNone;
@@ -38,6 +40,7 @@ struct Line {
     int saved_modem = 0;
     int saved_in_flags = -1;
     bool lost = false;
+    bool lost_told = false;  // the idle wait was woken for the loss once
     int16_t watch = 0;
     unsigned char rx[kReceiveBuffer];
     size_t rx_head = 0, rx_len = 0;
@@ -45,17 +48,27 @@ struct Line {
 
 Line line;
 std::string selected;
+// The caller was put on standard input and output once: the run has no
+// sysop's console from then on, whatever is selected later.
+bool stdio_named = false;
 
 // What a signal handler may use: the line's fd and its old settings.
 volatile sig_atomic_t signal_fd = -1;
 termios signal_saved{};
 
-extern "C" void on_stdio_end_signal(int) {
-    // The caller on standard input hung up, or the BBS ends the door.
-    com_signal_restore();
-    ::_exit(0);
-}
 std::string last_error;
+
+bool names_stdio(std::string_view device) {
+    constexpr std::string_view kStdio = "STDIO";
+    if (device.size() != kStdio.size()) return false;
+    for (size_t i = 0; i < device.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(device[i])) != kStdio[i]) return false;
+    return true;
+}
+
+// A hang-up, an error or a closed descriptor, as poll() reports them
+// whatever was asked for.
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 speed_t speed_code(int32_t bps) {
     switch (bps) {
@@ -98,6 +111,9 @@ void set_raw(int fd, int32_t speed, int16_t flow, bool device) {
     line.have_termios = true;
     const tcflag_t format = CSIZE | PARENB | PARODD | CSTOPB;
     const tcflag_t old_format = t.c_cflag & format;
+    // The handlers know the settings to put back before they change.
+    signal_saved = line.saved;
+    signal_fd = fd;
     ::cfmakeraw(&t);
     if (device) {
         // 8N1 at a speed the door sets; with speed 0 the speed and the data
@@ -115,8 +131,6 @@ void set_raw(int fd, int32_t speed, int16_t flow, bool device) {
         ::cfsetospeed(&t, speed_code(speed));
     }
     ::tcsetattr(fd, TCSANOW, &t);
-    signal_saved = line.saved;
-    signal_fd = fd;
 }
 
 void mark_lost() { line.lost = true; }
@@ -138,7 +152,7 @@ void fill() {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) mark_lost();  // end of file, EIO
         return;
     }
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) mark_lost();
+    if (p.revents & kHangUp) mark_lost();
 }
 
 bool carrier_lost() {
@@ -150,7 +164,7 @@ bool carrier_lost() {
         return line.lost;
     }
     pollfd p{line.in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) mark_lost();
+    if (::poll(&p, 1, 0) > 0 && (p.revents & kHangUp) && !(p.revents & POLLIN)) mark_lost();
     return line.lost;
 }
 
@@ -184,7 +198,10 @@ void com_signal_restore() {
     if (fd >= 0) ::tcsetattr(fd, TCSANOW, &signal_saved);
 }
 
-void com_select(std::string_view device) { selected = device; }
+void com_select(std::string_view device) {
+    selected = device;
+    if (names_stdio(device)) stdio_named = true;
+}
 
 bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits, int32_t speed,
              int16_t flow, int16_t fossil) {
@@ -193,25 +210,22 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
     line = Line{};
     line.watch = 2;
     last_error.clear();
-    // Port 0 is no line: sends do nothing, the carrier is present. A device
-    // named for the node is the line whatever its port number says.
-    if (port == 0 && selected.empty()) return true;
+    // A device named for the node is the line whatever its port number
+    // says. Port 0 without one has no line to open: a door that went on
+    // would have no caller.
+    if (port == 0 && selected.empty()) {
+        last_error =
+            "port 0 has no serial device (no address in the port table of KESTREL.INI, no DEVICE= for the node)";
+        return false;
+    }
 
-    std::string upper_sel = selected;
-    for (char& c : upper_sel) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper_sel == "STDIO") {
-        ::signal(SIGPIPE, SIG_IGN);
+    if (names_stdio(selected)) {
         line.backend = Backend::kStdio;
         line.in_fd = 0;
         line.out_fd = 1;
         line.name = "standard input and output";
         line.saved_in_flags = ::fcntl(0, F_GETFL);
         if (::isatty(0)) set_raw(0, 0, 0, false);
-        // No console in this run: the line's own handlers end it cleanly.
-        struct sigaction sa {};
-        sa.sa_handler = on_stdio_end_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::sigaction(sig, &sa, nullptr);
         line.open = true;
         return true;
     }
@@ -226,13 +240,13 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
         last_error = path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    // A serial port or a pseudo-terminal; /dev/null and its kind would
+    // swallow the game and never hang up.
+    if (!::isatty(fd)) {
         ::close(fd);
-        last_error = path + ": not a serial device or terminal";
+        last_error = path + ": not a terminal (a serial port or a pseudo-terminal)";
         return false;
     }
-    ::signal(SIGPIPE, SIG_IGN);
     line.backend = Backend::kDevice;
     line.in_fd = line.out_fd = fd;
     line.name = path;
@@ -251,8 +265,8 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
 
 void COMCLOSE() {
     if (!line.open) return;
-    signal_fd = -1;
     if (line.have_termios) ::tcsetattr(line.in_fd, TCSANOW, &line.saved);
+    signal_fd = -1;
     if (line.backend == Backend::kDevice) {
         if (line.have_modem) {
             int lower = (TIOCM_DTR | TIOCM_RTS) & ~line.saved_modem;
@@ -322,12 +336,60 @@ Cp437 COMIDENT() {
 
 Cp437 COMERROR() { return last_error; }
 
-int com_wait_fd() { return line.open && !line.lost && line.rx_len == 0 ? line.in_fd : -1; }
-
-bool com_on_stdio() {
-    std::string s = selected;
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s == "STDIO";
+LineWatch com_wait_watch() {
+    LineWatch w;
+    if (!line.open) return w;
+    if (line.lost) {
+        // Woken once for the loss; a door that waits on all the same is not
+        // woken again, so it never spins.
+        w.lost = !line.lost_told;
+        line.lost_told = true;
+        return w;
+    }
+    w.fd = line.in_fd;
+    if (line.out_fd != line.in_fd) w.out_fd = line.out_fd;
+    w.input = line.rx_len == 0;
+    return w;
 }
+
+void com_wait_woke(int in_events, int out_events) {
+    if (!line.open) return;
+    // Bytes still to read come first; their end shows the loss.
+    if (((in_events & kHangUp) != 0 && (in_events & POLLIN) == 0) || (out_events & kHangUp) != 0) mark_lost();
+}
+
+bool com_wait_hangup(int64_t ms) {
+    if (!line.open) {
+        if (ms > 0) {
+            timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+            while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+            }
+        }
+        return false;
+    }
+    if (line.lost) return true;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        // A serial port's DCD shows in no poll(): it is looked at every
+        // slice of the wait.
+        if (line.have_modem && carrier_lost()) return true;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        int64_t left = ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000);
+        if (left <= 0) return false;
+        if (line.have_modem && left > kDcdSliceMs) left = kDcdSliceMs;
+        // Events 0: only a hang-up wakes it, not what the caller types.
+        pollfd fds[2] = {{line.in_fd, 0, 0}, {line.out_fd, 0, 0}};
+        nfds_t count = line.out_fd != line.in_fd ? 2 : 1;
+        if (::poll(fds, count, static_cast<int>(left)) <= 0) continue;
+        pollfd pending{line.in_fd, POLLIN, 0};
+        bool unread = (fds[0].revents & kHangUp) != 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
+        com_wait_woke(unread ? POLLIN | fds[0].revents : fds[0].revents, count == 2 ? fds[1].revents : 0);
+        return true;
+    }
+}
+
+bool com_on_stdio() { return stdio_named; }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 namespace platform {
 
 // Ends the sysop's shell if one is running, for a door that is ended by a
-// signal meanwhile; async-signal-safe. True when there was one.
+// signal meanwhile: the shell's process group and every job it left hang up,
+// and after a bounded wait are killed; returns once they are gone or the
+// wait is over. Async-signal-safe. True when there was a shell.
 bool shell_signal_stop();
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/serial.h"
 
 namespace platform {
 
@@ -102,14 +103,17 @@ uint32_t bios_ticks() { return static_cast<uint32_t>(static_cast<double>(monoton
 
 void TICKWAIT(int16_t ticks) {
     if (ticks <= 0) return;
-    // Ends on the n-th tick boundary: between n-1 and n ticks from now.
+    // What the door showed stays visible while it waits.
+    console_flush();
+    // Ends on the n-th tick boundary: between n-1 and n ticks from now, or
+    // at once when the caller hangs up meanwhile.
     uint64_t target = static_cast<uint64_t>(bios_ticks()) + static_cast<uint64_t>(ticks);
     for (;;) {
         uint64_t now = bios_ticks();
         if (now >= target) return;
         double boundary_ms = std::ceil(static_cast<double>(target) * 1000.0 / kTicksPerSecond);
         int64_t wait = static_cast<int64_t>(boundary_ms) - monotonic_ms();
-        sleep_ms(wait > 0 ? wait : 1);
+        if (com_wait_hangup(wait > 0 ? wait : 1)) return;
     }
 }
 

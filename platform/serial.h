@@ -30,15 +30,31 @@ Cp437 COMERROR();
 // port 0 (a port the configuration's port table lacks): empty for the host's serial
 // device of the port (COM1 /dev/ttyS0 ... COM4 /dev/ttyS3, the same for
 // their UART base addresses and FOSSIL port numbers), "STDIO" for the
-// caller on standard input and output, or the path of a device (a serial
-// port or a pseudo-terminal).
+// caller on standard input and output, or the path of a terminal (a serial
+// port or a pseudo-terminal). Port 0 with nothing selected has no line:
+// COMOPEN refuses it.
 void com_select(std::string_view device);
 
-// The file descriptor the idle wait watches for the caller; -1 for none.
-int com_wait_fd();
+// What the idle wait watches of the line.
+struct LineWatch {
+    int fd = -1;         // the caller's input; -1 for none
+    int out_fd = -1;     // the caller's output when that is another descriptor
+    bool input = false;  // wake for the caller's bytes too; not while some wait unread
+    bool lost = false;   // the line was found lost since the last wait: do not wait
+};
+LineWatch com_wait_watch();
+// What poll() reported for the watched descriptors: a hang-up there is the
+// line's loss.
+void com_wait_woke(int in_events, int out_events);
 
-// True when the caller is on the program's standard input and output; the
-// run then has no sysop's console.
+// Sleeps up to ms, woken early only by a hang-up of the line; true when
+// the line hung up (at once when it is known lost). With no line open a
+// plain sleep.
+bool com_wait_hangup(int64_t ms);
+
+// True once the caller was put on the program's standard input and output
+// (com_select "STDIO"), whatever is selected later: the run then has no
+// sysop's console for good.
 bool com_on_stdio();
 
 }  // namespace platform

@@ -39,6 +39,23 @@ TEST(Dochat, EscInsideABurstDoesNotEndIt) {
     EXPECT_GE(fake::now_ms() - 1'000'000, 2000);
 }
 
+// Nobody types when the caller hangs up: the run ends at that moment with
+// the carrier notice, not when the sysop next presses a key.
+TEST(Dochat, AHangUpEndsTheRunAtOnce) {
+    chat_call();
+    fake::drop_carrier(1500);
+    fake::local_type("\x1b", 60'000);
+    const int64_t start = fake::now_ms();
+    try {
+        DOCHAT();
+        ADD_FAILURE() << "the chat went on after the hang-up";
+    } catch (const fake::ProgramExit& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+    EXPECT_EQ(fake::now_ms() - start, 1500);
+    EXPECT_EQ(fake::row(3), std::string(26, ' ') + "* Loss of Carrier Detected *");
+}
+
 TEST(Dochat, ChatMinutesAreGivenBack) {
     chat_call();
     fake::local_type("\x1b", 3 * 60 * 1000);

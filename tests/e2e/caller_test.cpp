@@ -1,6 +1,8 @@
 // A remote caller end to end: the caller's terminal is a second tmux pane,
 // whose pseudo-terminal the door takes as its line; the door's own pane is
 // the sysop's console.
+#include <signal.h>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -90,6 +92,20 @@ size_t column_of(const std::string& row, std::string_view text) {
     return column;
 }
 
+// The terminal settings of a line, as stty shows them.
+std::string stty_of(const std::string& line) { return e2e::sh("stty -a -F " + e2e::quote(line)).output; }
+
+// Starts the door as a BBS daemon does: no controlling terminal (setsid),
+// nothing on standard input and output. Its process id goes to pid and its
+// exit code to rc in the directory, as Tmux::start records them.
+void start_without_console(e2e::Tmux& t) {
+    e2e::sh("cd " + e2e::quote(t.dir()) + " && (KESTREL=" + e2e::quote(t.dir() + "/KESTREL.INI") +
+            " sh -c 'echo $$ > pid; exec setsid \"$0\"' " + e2e::quote(PLUMHALL_BINARY) +
+            " < /dev/null > out 2>&1; echo $? > rc) > /dev/null 2>&1 &");
+}
+
+constexpr std::string_view kOffer = "Bruno says: Hey Hot Stuff! Care For Instructions? (Y/n) :";
+
 }  // namespace
 
 TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
@@ -103,7 +119,6 @@ TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
 
     // The caller's terminal gets the welcome picture in ANSI colour; the
     // status bar is the sysop's alone.
-    constexpr std::string_view kOffer = "Bruno says: Hey Hot Stuff! Care For Instructions? (Y/n) :";
     ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
     std::string coloured = caller.screen(true);
     std::string title = line_with(coloured, "Welcome to Vevode Voru's");
@@ -177,6 +192,67 @@ TEST(Caller, TerminalKeysTypeNothingAndBackspaceErases) {
         EXPECT_TRUE(t.wait_for(text)) << text << "\n" << t.screen();
     }
     caller.hang_up();
+    EXPECT_EQ(t.exit_code(), 0);
+}
+
+// A signal from the BBS ends a door that has a device line and no sysop's
+// console as cleanly as any other: the line's settings go back, exit code 0.
+TEST(Caller, TerminatedOnADeviceLineWithoutAConsole) {
+    CallerPane caller;
+    ASSERT_TRUE(caller.ok());
+    std::string line = caller.tty();
+    e2e::Tmux t;  // only for its directory
+    set_up_node(t, line);
+    const std::string before = stty_of(line);
+    start_without_console(t);
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    EXPECT_NE(stty_of(line), before);  // the door has the line in raw mode
+    auto pid = t.pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_EQ(stty_of(line), before);
+}
+
+// The caller hangs up while the sysop chats with him: the door sees it at
+// once, not when the sysop next types.
+TEST(Caller, HangUpDuringTheChatEndsTheDoor) {
+    CallerPane caller;
+    ASSERT_TRUE(caller.ok());
+    e2e::Tmux t;
+    set_up_node(t, caller.tty());
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    t.send_keys({"F10"});
+    ASSERT_TRUE(caller.wait_for("[Chat Mode * ")) << caller.screen();
+    caller.hang_up();
+    EXPECT_EQ(t.exit_code(3000), 0);
+    EXPECT_TRUE(t.wait_for("Loss of Carrier Detected")) << t.screen();
+}
+
+// A node's line must be a terminal: a device that takes every byte and
+// never hangs up is refused before the game starts.
+TEST(Caller, DeviceThatIsNoTerminalIsRefused) {
+    for (std::string device : {"/dev/null", "/dev/zero"}) {
+        SCOPED_TRACE(device);
+        e2e::Tmux t;
+        set_up_node(t, device);
+        ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+        EXPECT_TRUE(t.wait_for("The serial line cannot be opened: " + device + ": not a terminal")) << t.screen();
+        EXPECT_EQ(t.exit_code(), 0);
+    }
+}
+
+// A port the port table lacks, on a node without DEVICE=, has no line: the
+// door says so and goes back, instead of playing to nobody.
+TEST(Caller, PortWithoutADeviceIsRefused) {
+    e2e::Tmux t;
+    set_up_node(t, "");
+    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary)
+        << "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+        << "NODE1=" << t.dir() << "/DOOR.SYS\r\n";
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    EXPECT_TRUE(t.wait_for("The serial line cannot be opened: port 0 has no serial device")) << t.screen();
     EXPECT_EQ(t.exit_code(), 0);
 }
 

@@ -63,3 +63,16 @@ TEST(Console, HeadlessWithoutATerminal) {
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("The Plumhall: KESTREL Environment Variable Not Found!"), std::string::npos) << *log;
 }
+
+// The note left on the sysop's terminal may carry text from the
+// configuration: its bytes show as their glyphs (ESC as an arrow, a line
+// end as its circle), so nothing in it drives the terminal.
+TEST(Console, ExitNoteCannotDriveTheTerminal) {
+    e2e::Tmux t;
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", "/nowhere/\x1b[41mRED\nLINE.INI"}}, .args = ""}));
+    expect_given_back(t);
+    std::string after = t.screen(true);
+    EXPECT_NE(after.find("/nowhere/\u2190[41mRED\u25d9LINE.INI not found!"), std::string::npos) << after;
+    size_t red = after.find("41m");
+    EXPECT_EQ(after.find("41m", red + 1), std::string::npos) << after;  // no red background anywhere
+}

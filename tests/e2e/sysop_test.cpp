@@ -1,5 +1,10 @@
 // The sysop's keys and status bar end to end, on the local console of a
 // run whose BBS keeps its time (the LOCAL word with a drop file).
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "play.h"
@@ -19,6 +24,22 @@ void start_with_status_bar(Tmux& t, std::string_view extra_lines = "SYSOP SHELL=
         t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}, {"SHELL", "/bin/sh"}}, .args = "LOCAL FX=OFF"}));
     ASSERT_TRUE(t.wait_for("Care For Instructions? (Y/n) :")) << t.screen();
 }
+
+// A process id the shell wrote to a file of the run's directory.
+std::optional<int> pid_in(Tmux& t, const std::string& name) {
+    std::optional<int> pid;
+    wait_until(
+        [&] {
+            auto text = t.file(name);
+            if (!text || text->empty() || text->back() != '\n') return false;
+            pid = std::atoi(text->c_str());
+            return true;
+        },
+        10000);
+    return pid;
+}
+
+bool gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
@@ -73,4 +94,25 @@ TEST(Sysop, F5WithoutTheShellTurnedOnOpensNoShell) {
     t.send_keys({"F8"});
     EXPECT_TRUE(t.wait_for("Returning You To The BBS")) << t.screen();
     expect_given_back(t);
+}
+
+// The door is ended while the sysop's shell runs a job in the background:
+// the shell and its job go with it, and the terminal comes back with its
+// settings (echo included) only after them.
+TEST(Sysop, SignalDuringTheShellEndsTheShellAndItsJobs) {
+    Tmux t;
+    ASSERT_NO_FATAL_FAILURE(start_with_status_bar(t));
+    t.send_keys({"F5"});
+    ASSERT_TRUE(wait_until([&] { return t.query("#{alternate_on}") == "0"; }, 10000));
+    t.send_text("sleep 1000 & echo $! > job.pid; echo $$ > shell.pid");
+    t.send_keys({"Enter"});
+    auto job = pid_in(t, "job.pid");
+    auto shell = pid_in(t, "shell.pid");
+    auto door = t.pid();
+    ASSERT_TRUE(job && shell && door);
+    ASSERT_FALSE(gone(*job));
+    ASSERT_EQ(::kill(*door, SIGTERM), 0);
+    expect_given_back(t);
+    EXPECT_TRUE(wait_until([&] { return gone(*job); }, 5000)) << "the shell's job survives";
+    EXPECT_NE(::kill(-*shell, 0), 0) << "a process of the shell's group survives";
 }

@@ -2,6 +2,7 @@
 // the test moves it; keys and bytes become available at their moment.
 #include "fake/fake_platform.h"
 
+#include <cctype>
 #include <deque>
 
 #include "door/doorrec.h"
@@ -37,11 +38,15 @@ struct State {
     std::deque<TimedKey> local;
     std::deque<TimedByte> caller;
     int64_t carrier_drop_at = kNever;
+    bool drop_told = false;  // an idle wait was woken for the drop once
     bool open = false;
+    std::string selected;  // what com_select was given
+    bool stdio = false;    // STDIO was selected once
     int opens = 0;
     int16_t watch = 0;
     OpenArgs args{};
     std::string refuse;
+    std::string error;  // why the last COMOPEN failed
     std::string sent;
     int beeps = 0;
     int idle_waits = 0;
@@ -84,7 +89,9 @@ int64_t next_event() {
     int64_t next = kNever;
     if (!st.local.empty()) next = std::min(next, st.local.front().at);
     if (!st.caller.empty() && st.open) next = std::min(next, st.caller.front().at);
-    if (st.open) next = std::min(next, st.carrier_drop_at);
+    // The drop wakes one wait, at its moment or at once after it; a door
+    // that waits on all the same is not woken again.
+    if (st.open && !st.drop_told) next = std::min(next, st.carrier_drop_at);
     return next;
 }
 
@@ -194,14 +201,16 @@ void console_flush() {}
 void idle_wait(int64_t max_ms) {
     ++st.idle_waits;
     int64_t next = fake::next_event();
-    if (next <= st.mono) return;
-    int64_t until = st.mono + (max_ms > 0 ? max_ms : 0);
-    fake::advance_to(std::min(until, next));
+    if (next > st.mono) {
+        int64_t until = st.mono + (max_ms > 0 ? max_ms : 0);
+        fake::advance_to(std::min(until, next));
+    }
+    if (fake::carrier_lost()) st.drop_told = true;
 }
 
 void beep() { ++st.beeps; }
 void console_exit_note(std::string_view text) { st.exit_note += std::string(text) + "\n"; }
-bool console_present() { return st.console; }
+bool console_present() { return st.console && !st.stdio; }
 void console_suspend() {}
 void console_resume() {}
 
@@ -210,9 +219,14 @@ void console_resume() {}
 bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits, int32_t speed,
              int16_t flow, int16_t fossil) {
     st.args = {port, irq, data_bits, parity, stop_bits, speed, flow, fossil};
+    st.error = st.refuse;
     if (!st.refuse.empty()) return false;
+    if (port == 0 && st.selected.empty()) {
+        st.error = "port 0 has no serial device (no address in the port table of KESTREL.INI, no DEVICE= for the node)";
+        return false;
+    }
     ++st.opens;
-    st.open = port != 0;
+    st.open = true;
     st.watch = 2;
     if (fossil != 0) irq = 0x1954;
     return true;
@@ -257,10 +271,27 @@ int16_t COMWATCH(int16_t mode) {
 
 int16_t COMLOST() { return fake::carrier_lost() ? 1 : 0; }
 Cp437 COMIDENT() { return "Fake serial line"; }
-Cp437 COMERROR() { return st.refuse; }
-void com_select(std::string_view) {}
-int com_wait_fd() { return -1; }
-bool com_on_stdio() { return false; }
+Cp437 COMERROR() { return st.error; }
+void com_select(std::string_view device) {
+    st.selected = device;
+    std::string upper(device);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "STDIO") st.stdio = true;
+}
+
+LineWatch com_wait_watch() { return {}; }
+void com_wait_woke(int, int) {}
+
+// Sleeps to the end or to the moment the carrier drops, whichever is first.
+bool com_wait_hangup(int64_t ms) {
+    if (fake::carrier_lost()) return true;
+    int64_t until = st.mono + (ms > 0 ? ms : 0);
+    if (st.open) until = std::min(until, std::max(st.carrier_drop_at, st.mono));
+    fake::advance_to(until);
+    return fake::carrier_lost();
+}
+
+bool com_on_stdio() { return st.stdio; }
 
 // ---- System ----
 

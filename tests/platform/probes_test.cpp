@@ -7,6 +7,7 @@
 
 #include "fake/fake_platform.h"
 #include "platform/clock.h"
+#include "platform/serial.h"
 
 using namespace platform;
 
@@ -119,6 +120,21 @@ TEST(Probes, TickwaitEndsOnTheTickBoundary) {
     EXPECT_NEAR(static_cast<double>(fake::now_ms() - start), 1000, 60);
     start = fake::now_ms();
     TICKWAIT(0);
+    EXPECT_EQ(fake::now_ms(), start);
+}
+
+// A hang-up ends the wait at its moment, not at its end; a line already
+// lost does not wait at all.
+TEST(Probes, TickwaitEndsWhenTheCallerHangsUp) {
+    fake::reset();
+    int16_t irq = 0;
+    ASSERT_TRUE(COMOPEN(1, irq, 8, 0, 1, 0, 0, 0));
+    fake::drop_carrier(1200);
+    int64_t start = fake::now_ms();
+    TICKWAIT(5 * 18);
+    EXPECT_EQ(fake::now_ms() - start, 1200);
+    start = fake::now_ms();
+    TICKWAIT(18);
     EXPECT_EQ(fake::now_ms(), start);
 }
 
