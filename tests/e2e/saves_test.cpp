@@ -23,12 +23,12 @@ namespace {
 
 // A caller Anna Lee of a BBS whose KESTREL.INI lies in bbs/ under the
 // scratch directory, the run's current directory. The game's directory
-// is bbs/PLUMHALL; her area n is the file LEEA4.SAn there.
+// is bbs/PLUMHALL; her area n is the file ANNA_LEE.SAn there.
 struct Bbs {
     e2e::Tmux& t;
     std::string home = t.dir() + "/bbs";
     std::string game_dir = home + "/PLUMHALL";
-    std::string area(int n) const { return game_dir + "/LEEA4.SA" + std::to_string(n); }
+    std::string area(int n) const { return game_dir + "/ANNA_LEE.SA" + std::to_string(n); }
 
     explicit Bbs(e2e::Tmux& tmux) : t(tmux) {
         ::mkdir(home.c_str(), 0755);
@@ -38,14 +38,31 @@ struct Bbs {
                    "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nANNA LEE\r\nSpringfield\r\n555-1212\r\n"
                    "555-3434\r\nSECRET\r\n50\r\n3\r\n05/04/96\r\n3600\r\n60\r\nGR\r\n");
     }
-    // LOCAL reads her drop file and gives a local game of 99 minutes.
-    void start() {
-        ASSERT_TRUE(t.start({.env = {{"KESTREL", home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF"}));
-        ASSERT_TRUE(t.wait_for("Care For Instructions? (Y/n) :")) << t.screen();
-        std::string room = await_question(t, type_line(t, "N"));
+    // LOCAL reads her drop file and gives a local game of 99 minutes; on
+    // another terminal it is another door of the same BBS.
+    void start() { start_on(t); }
+    void start_on(e2e::Tmux& door) {
+        ASSERT_TRUE(door.start({.env = {{"KESTREL", home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF"}));
+        ASSERT_TRUE(door.wait_for("Care For Instructions? (Y/n) :")) << door.screen();
+        std::string room = await_question(door, type_line(door, "N"));
         ASSERT_NE(room.find("You are in the Front Room."), std::string::npos) << room;
     }
 };
+
+// Types a line and waits for its echo, without Enter; returns the text
+// window before Enter.
+std::string typed(e2e::Tmux& t, std::string_view line) {
+    std::string before;
+    t.send_text(line);
+    bool echoed = e2e::wait_until(
+        [&] {
+            before = text_window(t.screen());
+            return last_written_row(before).ends_with(line);
+        },
+        10000);
+    if (!echoed) ADD_FAILURE() << "\"" << line << "\" is not echoed:\n" << before;
+    return before;
+}
 
 // The error trap's box, ended early with a key; then the run is over.
 void expect_error_trap(e2e::Tmux& t) {
@@ -190,4 +207,38 @@ TEST(Saves, UncreatableGameDirectoryEndsInTheErrorLog) {
     expect_error_trap(t);
     expect_one_record(t.file("ERROR.LOG"), "");
     EXPECT_EQ(e2e::read_text(bbs.game_dir), "not a directory\r\n");
+}
+
+// The same caller on two nodes saves the same area at the same moment,
+// again and again: both doors go on, nothing reaches ERROR.LOG, and the
+// file is always one of the two saves, whole, with nothing left beside it.
+TEST(Saves, TwoDoorsSavingAtOnceBothGoOn) {
+    e2e::Tmux a, b;
+    Bbs bbs(a);
+    ASSERT_NO_FATAL_FAILURE(bbs.start_on(a));
+    ASSERT_NO_FATAL_FAILURE(bbs.start_on(b));
+    play(b, "W");  // b saves the Waiting Room, a the Front Room
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        play(a, "SAVE");
+        play(b, "SAVE");
+        std::string before_a = typed(a, "1");
+        std::string before_b = typed(b, "1");
+        a.send_keys({"Enter"});
+        b.send_keys({"Enter"});
+        for (auto [t, before] : {std::pair{&a, &before_a}, std::pair{&b, &before_b}}) {
+            std::string screen = await_question(*t, *before);
+            EXPECT_EQ(screen.find("An Error Has Occured"), std::string::npos) << screen;
+            EXPECT_TRUE(last_written_row(screen).ends_with("What do you want to do?")) << screen;
+        }
+        auto saved = e2e::read_text(bbs.area(1));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(std::count(saved->begin(), saved->end(), '\n'), 159);
+        EXPECT_TRUE(saved->ends_with(",1\r\n") || saved->ends_with(",2\r\n")) << *saved;
+        auto listing = sh("ls -A " + quote(bbs.game_dir));
+        EXPECT_EQ(listing.output, "ANNA_LEE.SA1\n");
+    }
+    EXPECT_FALSE(a.file("ERROR.LOG"));
+    EXPECT_FALSE(b.file("ERROR.LOG"));
+    EXPECT_FALSE(e2e::read_text(bbs.home + "/ERROR.LOG"));
 }
