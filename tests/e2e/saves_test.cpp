@@ -49,21 +49,6 @@ struct Bbs {
     }
 };
 
-// Types a line and waits for its echo, without Enter; returns the text
-// window before Enter.
-std::string typed(e2e::Tmux& t, std::string_view line) {
-    std::string before;
-    t.send_text(line);
-    bool echoed = e2e::wait_until(
-        [&] {
-            before = text_window(t.screen());
-            return last_written_row(before).ends_with(line);
-        },
-        10000);
-    if (!echoed) ADD_FAILURE() << "\"" << line << "\" is not echoed:\n" << before;
-    return before;
-}
-
 // The error trap's box, ended early with a key; then the run is over.
 void expect_error_trap(e2e::Tmux& t) {
     ASSERT_TRUE(t.wait_for("An Error Has Occured In Module")) << t.screen();
@@ -209,36 +194,62 @@ TEST(Saves, UncreatableGameDirectoryEndsInTheErrorLog) {
     EXPECT_EQ(e2e::read_text(bbs.game_dir), "not a directory\r\n");
 }
 
-// The same caller on two nodes saves the same area at the same moment,
-// again and again: both doors go on, nothing reaches ERROR.LOG, and the
-// file is always one of the two saves, whole, with nothing left beside it.
+// The same caller on two nodes saves the same area forty times, typed
+// ahead so that the two doors save side by side: both go on, nothing
+// reaches ERROR.LOG, and the file is one of the two saves, whole, with
+// nothing left beside it.
 TEST(Saves, TwoDoorsSavingAtOnceBothGoOn) {
     e2e::Tmux a, b;
     Bbs bbs(a);
     ASSERT_NO_FATAL_FAILURE(bbs.start_on(a));
     ASSERT_NO_FATAL_FAILURE(bbs.start_on(b));
     play(b, "W");  // b saves the Waiting Room, a the Front Room
-    for (int round = 1; round <= 5; ++round) {
-        SCOPED_TRACE(round);
-        play(a, "SAVE");
-        play(b, "SAVE");
-        std::string before_a = typed(a, "1");
-        std::string before_b = typed(b, "1");
-        a.send_keys({"Enter"});
-        b.send_keys({"Enter"});
-        for (auto [t, before] : {std::pair{&a, &before_a}, std::pair{&b, &before_b}}) {
-            std::string screen = await_question(*t, *before);
-            EXPECT_EQ(screen.find("An Error Has Occured"), std::string::npos) << screen;
-            EXPECT_TRUE(last_written_row(screen).ends_with("What do you want to do?")) << screen;
-        }
-        auto saved = e2e::read_text(bbs.area(1));
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(std::count(saved->begin(), saved->end(), '\n'), 159);
-        EXPECT_TRUE(saved->ends_with(",1\r\n") || saved->ends_with(",2\r\n")) << *saved;
-        auto listing = sh("ls -A " + quote(bbs.game_dir));
-        EXPECT_EQ(listing.output, "ANNA_LEE.SA1\n");
+    // Each door is given its saves typed ahead, so the two run side by side.
+    constexpr int kSaves = 40;
+    std::string keys;
+    for (int i = 0; i < kSaves; ++i) keys += "SAVE\r1\r";
+    keys += "I\r";
+    a.send_bytes(keys);
+    b.send_bytes(keys);
+    for (e2e::Tmux* t : {&a, &b}) {
+        EXPECT_TRUE(t->wait_for("You are carrying:", 30000)) << t->screen();
+        std::string screen = t->screen();
+        EXPECT_EQ(screen.find("An Error Has Occured"), std::string::npos) << screen;
     }
+    auto saved = e2e::read_text(bbs.area(1));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(std::count(saved->begin(), saved->end(), '\n'), 159);
+    EXPECT_TRUE(saved->starts_with("Front Room\r\nWaiting Room\r\n")) << *saved;
+    EXPECT_TRUE(saved->ends_with("\r\n1,0,1\r\n") || saved->ends_with("\r\n2,1,2\r\n")) << *saved;
+    EXPECT_EQ(sh("ls -A " + quote(bbs.game_dir)).output, "ANNA_LEE.SA1\n");
     EXPECT_FALSE(a.file("ERROR.LOG"));
     EXPECT_FALSE(b.file("ERROR.LOG"));
     EXPECT_FALSE(e2e::read_text(bbs.home + "/ERROR.LOG"));
+}
+
+// A record that cannot be written (ERROR.LOG on a full disk) is not lost
+// without a word: after the run the sysop's terminal says so, and what
+// the record would have said.
+TEST(Saves, UnwritableErrorLogIsToldOnTheTerminal) {
+    e2e::Tmux t;
+    Bbs bbs(t);
+    ::mkdir(bbs.game_dir.c_str(), 0755);
+    write_file(bbs.area(1), "Front Room\r\n");
+    ASSERT_EQ(::symlink("/dev/full", (t.dir() + "/ERROR.LOG").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(bbs.start());
+    play(t, "LOAD");
+    type_line(t, "1");
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("DONE>")) << t.screen();
+    // The lines are longer than the terminal's rows: they are compared
+    // without the row breaks and blanks.
+    auto squeezed = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+        return text;
+    };
+    const std::string screen = squeezed(t.screen());
+    for (std::string_view told :
+         {"ERROR.LOG could not be written: error 61 (Disk full), append ERROR.LOG: No space left on device",
+          "Not recorded: The Plumhall reports Kestrel run-time error 62 (Input past end of file) in UserDirName"})
+        EXPECT_NE(screen.find(squeezed(std::string(told))), std::string::npos) << told << "\n" << t.screen();
 }
