@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -32,11 +33,24 @@ Cp437 two_digits(int n) {
     return buf;
 }
 
+// "The Plumhall reports Kestrel run-time error 53 (File not found)"
+Cp437 failure_text(int16_t number) {
+    Cp437 r = door::Door.ProgTitle + " reports " + kRunTime + " error" + door::num_text(number);
+    if (const char* text = platform::error_text(number)) r += " (" + Cp437(text) + ")";
+    return r;
+}
+
+// The failure and its routine on one line, for a record that was not written.
+Cp437 failure_line(int16_t number) {
+    Cp437 r = failure_text(number);
+    if (!door::Door.CurRoutine.empty()) r += " in " + door::Door.CurRoutine;
+    return r;
+}
+
 Cp437 error_record(int16_t number) {
     const door::DOORREC& d = door::Door;
     Cp437 r = "**** ERROR " + Cp437(64, '*') + kLfCr;
-    r += d.ProgTitle + " reports " + kRunTime + " error" + door::num_text(number);
-    if (const char* text = platform::error_text(number)) r += " (" + Cp437(text) + ")";
+    r += failure_text(number);
     if (!d.CurRoutine.empty()) {
         platform::DateTime now = platform::local_now();
         r += kLfCr + "occured in program subroutine [ " + d.CurRoutine + " ] on " + two_digits(now.month) + "-" +
@@ -88,6 +102,32 @@ Cp437 error_box(int16_t number) {
     return box;
 }
 
+// The trap's waits are bare clock ticks, never WAITSECS: a hang-up during
+// one only ends it early, and the box stays up for the sysop instead of
+// the carrier notice.
+void trap_wait(int seconds) { platform::TICKWAIT(static_cast<int16_t>(seconds * 18)); }
+
+// A record that could not be written is not lost without a word: the
+// sysop's screen says so, and so does his terminal after the run.
+void tell_unlogged(const Cp437& record_line, const platform::RunError& why) {
+    Cp437 line = "ERROR.LOG could not be written: error" + door::num_text(why.number());
+    if (const char* text = platform::error_text(why.number())) line += " (" + Cp437(text) + ")";
+    line += ", " + Cp437(why.what());
+    const Cp437 lost = "Not recorded: " + record_line;
+    // Below the box, each text in rows of 80 columns.
+    platform::scr_color(15, 0);
+    int row = 18;
+    for (const Cp437& text : {line, lost}) {
+        for (size_t at = 0; at < text.size() && row <= 23; at += 80) {
+            platform::scr_locate(row++, 1);
+            platform::scr_write(std::string_view(text).substr(at, 80));
+        }
+    }
+    platform::console_flush();
+    platform::console_exit_note(line);
+    platform::console_exit_note(lost);
+}
+
 // The line back to the BBS as it was, then the end.
 [[noreturn]] void end_run() {
     if (door::Door.LocalMode == 0) platform::COMCLOSE();
@@ -110,18 +150,19 @@ void ERRTRAP(const platform::RunError& failure) {
     d.LocalMode = local;
 
     // One write per record: two nodes failing at once never interleave. A
-    // log that cannot be written ends the run at once, with no countdown;
-    // the trap does not trap itself.
+    // log that cannot be written is told to the sysop and ends the run at
+    // once, with no countdown; the trap does not trap itself.
     try {
         platform::append_file("ERROR.LOG", record + "\r\n");
-    } catch (const platform::RunError&) {
+    } catch (const platform::RunError& why) {
+        tell_unlogged(failure_line(number), why);
         end_run();
     }
 
     if (d.LocalMode == 1) {
         platform::scr_color(15, 0);
         for (int n = 1; n <= kCountdown; ++n) {
-            door::WAITSECS(1);
+            trap_wait(1);
             platform::scr_locate(19, 38);
             platform::scr_cursor(false);
             platform::scr_write("[" + door::num_text(kCountdown - n) + " ]\n");
@@ -133,7 +174,7 @@ void ERRTRAP(const platform::RunError& failure) {
             }
         }
     } else {
-        door::WAITSECS(5);
+        trap_wait(5);
     }
     end_run();
 }

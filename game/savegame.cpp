@@ -3,11 +3,12 @@
 // object lies, the exits, and the rooms and minute on the last line.
 #include "game/savegame.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
-#include <system_error>
 
 #include "door/door.h"
 #include "door/numbers.h"
@@ -27,9 +28,18 @@ static_assert(kLines == 159);
 // could show, means the file was not written by the game.
 constexpr size_t kNameMax = 255;
 
-// Characters taken out of the caller's name before it becomes a file name.
-// The directory separators are among them, so the name stays a name.
-constexpr std::string_view kNotInName = " .*?;}{/'~`^<>\\";
+// The longest caller's part of a file name; a longer one keeps its start
+// and ends with "~" and a hash of the whole.
+constexpr size_t kFileNameMax = 64;
+constexpr size_t kHashDigits = 16;
+
+// The file of a caller without a name (a local run without a drop file).
+// No caller's name can give it: "-" is always written as an escape.
+constexpr std::string_view kNameless = "NO-NAME";
+
+// Characters taken out of the name by earlier versions of the game, whose
+// files are still read (see old_file_name).
+constexpr std::string_view kNotInOldName = " .*?;}{/'~`^<>\\";
 
 [[noreturn]] void damaged(int16_t number, std::string_view what) {
     throw platform::RunError(number, "saved game: " + std::string(what));
@@ -75,20 +85,79 @@ int16_t location(std::string_view field) {
     return loc;
 }
 
-bool file_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
+// One byte of a name as it stands in a file name: a letter in capitals or a
+// digit as it is, a blank as "_", anything else as "%" and two hex digits.
+// No piece is a prefix of another, so the pieces of two different names
+// never join to the same text.
+Cp437 name_piece(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return Cp437(1, static_cast<char>(c - 'a' + 'A'));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return Cp437(1, static_cast<char>(c));
+    if (c == ' ') return "_";
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    return Cp437{'%', hex[c >> 4], hex[c & 15]};
 }
 
-}  // namespace
+// FNV-1a, 64 bits: short, and enough to keep apart the long names of one
+// board's callers.
+uint64_t name_hash(std::string_view text) {
+    uint64_t h = 14695981039346656037ULL;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
 
-Cp437 save_file_name(std::string_view first_name, std::string_view last_name, std::string_view area) {
+// The name earlier versions gave a caller's areas: five letters of the
+// last name, the first name's initial and its length ("LEEA4"). Callers
+// shared it, so it is only ever read.
+Cp437 old_file_name(std::string_view first_name, std::string_view last_name, std::string_view area) {
     Cp437 raw(last_name.substr(0, 5));
     raw += first_name.substr(0, 1);
     Cp437 p;
     for (char c : raw)
-        if (c != '\0' && kNotInName.find(c) == std::string_view::npos) p += c;
+        if (c != '\0' && kNotInOldName.find(c) == std::string_view::npos) p += c;
     return door::upper(p + door::num_bare(static_cast<int32_t>(first_name.size())) + ".SA" + Cp437(area));
+}
+
+// Why a saved game could not be read, as the trap reports it: something
+// that is no file at all cannot be opened as one, a file far longer than
+// any the game writes was not written by it.
+[[noreturn]] void unreadable(int err, const std::string& path) {
+    switch (err) {
+        case EINVAL: throw platform::RunError(platform::kPathFileAccessError, "not a file: " + path);
+        case EFBIG: damaged(platform::kTypeMismatch, "over 1 MiB: " + path);
+        default: platform::throw_errno(err, "read " + path);
+    }
+}
+
+}  // namespace
+
+Cp437 caller_file_name(std::string_view first_name, std::string_view last_name) {
+    // The whole name as the board writes it: first and last, one blank between.
+    Cp437 whole(first_name);
+    if (!first_name.empty() && !last_name.empty()) whole += ' ';
+    whole += last_name;
+    if (whole.empty()) return Cp437(kNameless);
+
+    Cp437 name;
+    for (char c : whole) name += name_piece(static_cast<unsigned char>(c));
+    if (name.size() <= kFileNameMax) return name;
+
+    // Whole pieces up to the room left for the hash: an escape is never cut.
+    Cp437 kept;
+    for (char c : whole) {
+        Cp437 piece = name_piece(static_cast<unsigned char>(c));
+        if (kept.size() + piece.size() > kFileNameMax - 1 - kHashDigits) break;
+        kept += piece;
+    }
+    char digits[kHashDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(name_hash(name)));
+    return kept + "~" + digits;
+}
+
+Cp437 save_file_name(std::string_view first_name, std::string_view last_name, std::string_view area) {
+    return caller_file_name(first_name, last_name) + ".SA" + Cp437(area);
 }
 
 SaveSlot UserDirName() {
@@ -107,7 +176,9 @@ SaveSlot UserDirName() {
     // The directory keeps the case it was given; only the name is in capitals.
     Cp437 dir = GameDir;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-    return {area, dir + save_file_name(door::Door.FirstName, door::Door.LastName, area)};
+    const door::DOORREC& d = door::Door;
+    return {area, dir + save_file_name(d.FirstName, d.LastName, area),
+            dir + old_file_name(d.FirstName, d.LastName, area)};
 }
 
 Cp437 saved_game_text() {
@@ -171,18 +242,21 @@ void SAVEGAME() {
 
 void LOADGAME() {
     SaveSlot slot = UserDirName();
-    std::string path = platform::host_path(slot.path);
-    if (!file_exists(path)) {
+    int err = 0;
+    std::string path = slot.path;
+    std::optional<std::string> text = platform::read_file(path, &err);
+    // An area saved by an earlier version, under the name it gave, is read
+    // until the caller saves that area again; it is never removed.
+    if (!text && err == ENOENT) {
+        path = slot.old_path;
+        text = platform::read_file(path, &err);
+    }
+    if (!text && err == ENOENT) {
         door::DOORPUTS("``^[ Sorry! No Game Stored In Area " + slot.area + " ]", 1, 1);
         door::WAITSECS(3);
         return;
     }
-    std::optional<std::string> text = platform::read_file(path);
-    if (!text) {
-        std::error_code ec;
-        bool dir = std::filesystem::is_directory(path, ec);
-        throw platform::RunError(dir ? platform::kPathFileAccessError : platform::kPermissionDenied, "read " + path);
-    }
+    if (!text) unreadable(err, path);
     read_saved_game(*text);
     door::DOORPUTS("``@[ Game Restored From Area }" + slot.area + "@ ]", 0, 0);
     door::WAITSECS(2);

@@ -14,17 +14,25 @@ void LOADGAME();
 
 // The storage area the caller chose and the file that holds it.
 struct SaveSlot {
-    Cp437 area;  // the digit 1..5 as typed
-    Cp437 path;  // GameDir, then the file's name in capitals
+    Cp437 area;      // the digit 1..5 as typed
+    Cp437 path;      // GameDir, then the file's name (save_file_name)
+    Cp437 old_path;  // GameDir, then the name earlier versions gave it
 };
 
 // Asks for the storage area until it is 1 to 5 and builds the file's path.
 SaveSlot UserDirName();
 
-// The file's name for a caller and an area: up to five letters of the last
-// name and the first letter of the first name, the first name's length,
-// ".SA" and the area, in capitals ("LEEA4.SA3"). It never holds a
-// directory separator, whatever the names hold.
+// The caller's part of his files' names: his whole name, first and last,
+// with letters in capitals, digits as they are, a blank as "_" and every
+// other byte as "%" and two hex digits ("ANNA_LEE", "O%27NEIL"). Two names
+// that differ other than in the case of their letters never give the same
+// text; a name past 64 characters keeps its start and ends with "~" and 16
+// hex digits of a hash of the whole. A caller without a name is "NO-NAME",
+// which no name gives. It never holds a separator or a dot.
+Cp437 caller_file_name(std::string_view first_name, std::string_view last_name);
+
+// The file's name for a caller and an area: caller_file_name, ".SA" and
+// the area ("ANNA_LEE.SA3").
 Cp437 save_file_name(std::string_view first_name, std::string_view last_name, std::string_view area);
 
 // Reads a saved game into Game, or throws RunError (62 when the file is

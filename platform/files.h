@@ -33,7 +33,10 @@ constexpr size_t kTextFileMax = 1 << 20;
 std::optional<std::string> read_file(std::string_view path, int* error = nullptr);
 
 // Writes a new file beside the old one, flushes it and renames it over the
-// old one, so a failed write never destroys what was there. Throws RunError.
+// old one, so a failed write never destroys what was there. The new file's
+// name is this process's own (path + ".<pid>-<n>.new"), so two processes
+// replacing one file at once both succeed and the later rename wins.
+// Throws RunError.
 void replace_file(std::string_view path, std::string_view data);
 
 // Appends data with one write, so records of two processes never
@@ -46,5 +49,9 @@ void file_signal_cleanup();
 
 // Tests: the next writes fail with this errno (0 stops it).
 void fail_writes(int err);
+
+// Tests: called with the new file's path once replace_file has written
+// and closed it, just before the rename (nullptr stops it).
+void on_replace(void (*hook)(const char* temp));
 
 }  // namespace platform

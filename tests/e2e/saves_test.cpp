@@ -23,12 +23,12 @@ namespace {
 
 // A caller Anna Lee of a BBS whose KESTREL.INI lies in bbs/ under the
 // scratch directory, the run's current directory. The game's directory
-// is bbs/PLUMHALL; her area n is the file LEEA4.SAn there.
+// is bbs/PLUMHALL; her area n is the file ANNA_LEE.SAn there.
 struct Bbs {
     e2e::Tmux& t;
     std::string home = t.dir() + "/bbs";
     std::string game_dir = home + "/PLUMHALL";
-    std::string area(int n) const { return game_dir + "/LEEA4.SA" + std::to_string(n); }
+    std::string area(int n) const { return game_dir + "/ANNA_LEE.SA" + std::to_string(n); }
 
     explicit Bbs(e2e::Tmux& tmux) : t(tmux) {
         ::mkdir(home.c_str(), 0755);
@@ -38,11 +38,13 @@ struct Bbs {
                    "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nANNA LEE\r\nSpringfield\r\n555-1212\r\n"
                    "555-3434\r\nSECRET\r\n50\r\n3\r\n05/04/96\r\n3600\r\n60\r\nGR\r\n");
     }
-    // LOCAL reads her drop file and gives a local game of 99 minutes.
-    void start() {
-        ASSERT_TRUE(t.start({.env = {{"KESTREL", home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF"}));
-        ASSERT_TRUE(t.wait_for("Care For Instructions? (Y/n) :")) << t.screen();
-        std::string room = await_question(t, type_line(t, "N"));
+    // LOCAL reads her drop file and gives a local game of 99 minutes; on
+    // another terminal it is another door of the same BBS.
+    void start() { start_on(t); }
+    void start_on(e2e::Tmux& door) {
+        ASSERT_TRUE(door.start({.env = {{"KESTREL", home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF"}));
+        ASSERT_TRUE(door.wait_for("Care For Instructions? (Y/n) :")) << door.screen();
+        std::string room = await_question(door, type_line(door, "N"));
         ASSERT_NE(room.find("You are in the Front Room."), std::string::npos) << room;
     }
 };
@@ -190,4 +192,64 @@ TEST(Saves, UncreatableGameDirectoryEndsInTheErrorLog) {
     expect_error_trap(t);
     expect_one_record(t.file("ERROR.LOG"), "");
     EXPECT_EQ(e2e::read_text(bbs.game_dir), "not a directory\r\n");
+}
+
+// The same caller on two nodes saves the same area forty times, typed
+// ahead so that the two doors save side by side: both go on, nothing
+// reaches ERROR.LOG, and the file is one of the two saves, whole, with
+// nothing left beside it.
+TEST(Saves, TwoDoorsSavingAtOnceBothGoOn) {
+    e2e::Tmux a, b;
+    Bbs bbs(a);
+    ASSERT_NO_FATAL_FAILURE(bbs.start_on(a));
+    ASSERT_NO_FATAL_FAILURE(bbs.start_on(b));
+    play(b, "W");  // b saves the Waiting Room, a the Front Room
+    // Each door is given its saves typed ahead, so the two run side by side.
+    constexpr int kSaves = 40;
+    std::string keys;
+    for (int i = 0; i < kSaves; ++i) keys += "SAVE\r1\r";
+    keys += "I\r";
+    a.send_bytes(keys);
+    b.send_bytes(keys);
+    for (e2e::Tmux* t : {&a, &b}) {
+        EXPECT_TRUE(t->wait_for("You are carrying:", 30000)) << t->screen();
+        std::string screen = t->screen();
+        EXPECT_EQ(screen.find("An Error Has Occured"), std::string::npos) << screen;
+    }
+    auto saved = e2e::read_text(bbs.area(1));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(std::count(saved->begin(), saved->end(), '\n'), 159);
+    EXPECT_TRUE(saved->starts_with("Front Room\r\nWaiting Room\r\n")) << *saved;
+    EXPECT_TRUE(saved->ends_with("\r\n1,0,1\r\n") || saved->ends_with("\r\n2,1,2\r\n")) << *saved;
+    EXPECT_EQ(sh("ls -A " + quote(bbs.game_dir)).output, "ANNA_LEE.SA1\n");
+    EXPECT_FALSE(a.file("ERROR.LOG"));
+    EXPECT_FALSE(b.file("ERROR.LOG"));
+    EXPECT_FALSE(e2e::read_text(bbs.home + "/ERROR.LOG"));
+}
+
+// A record that cannot be written (ERROR.LOG on a full disk) is not lost
+// without a word: after the run the sysop's terminal says so, and what
+// the record would have said.
+TEST(Saves, UnwritableErrorLogIsToldOnTheTerminal) {
+    e2e::Tmux t;
+    Bbs bbs(t);
+    ::mkdir(bbs.game_dir.c_str(), 0755);
+    write_file(bbs.area(1), "Front Room\r\n");
+    ASSERT_EQ(::symlink("/dev/full", (t.dir() + "/ERROR.LOG").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(bbs.start());
+    play(t, "LOAD");
+    type_line(t, "1");
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("DONE>")) << t.screen();
+    // The lines are longer than the terminal's rows: they are compared
+    // without the row breaks and blanks.
+    auto squeezed = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+        return text;
+    };
+    const std::string screen = squeezed(t.screen());
+    for (std::string_view told :
+         {"ERROR.LOG could not be written: error 61 (Disk full), append ERROR.LOG: No space left on device",
+          "Not recorded: The Plumhall reports Kestrel run-time error 62 (Input past end of file) in UserDirName"})
+        EXPECT_NE(screen.find(squeezed(std::string(told))), std::string::npos) << told << "\n" << t.screen();
 }

@@ -179,13 +179,56 @@ TEST_F(ErrTrap, RemoteCallerSeesNothingAndIsReleased) {
     EXPECT_NE(log().find("error 57 (Device I/O error)"), std::string::npos);
 }
 
-TEST_F(ErrTrap, UnwritableLogEndsAtOnce) {
+// A record that cannot be written is told on the sysop's screen and stays
+// on his terminal after the run, with why and what it would have said;
+// the run still ends at once.
+TEST_F(ErrTrap, UnwritableLogIsToldAndEndsAtOnce) {
+    struct {
+        const char* what;
+        int write_errno;   // 0: ERROR.LOG is a directory
+        std::string told;  // the start of the line
+    } cases[] = {
+        {"full disk", ENOSPC,
+         "ERROR.LOG could not be written: error 61 (Disk full), append ERROR.LOG: No space left on device"},
+        {"no file", 0,
+         "ERROR.LOG could not be written: error 75 (Path/File access error), open ERROR.LOG: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "ERROR.LOG");
+        if (c.write_errno == 0) fs::create_directory(dir / "ERROR.LOG");
+        fake::fresh_door(true);
+        Door.ProgTitle = "The Plumhall";
+        Door.CurRoutine = "UserDirName";
+        platform::fail_writes(c.write_errno);
+        int64_t start = fake::now_ms();
+        EXPECT_EQ(trap(53), 0);
+        platform::fail_writes(0);
+        EXPECT_EQ(fake::now_ms() - start, 0);  // no countdown, no wait
+        EXPECT_FALSE(fake::line_open());
+        EXPECT_EQ(fake::sent(), "");
+        const std::string lost =
+            "Not recorded: The Plumhall reports Kestrel run-time error 53 (File not found) in UserDirName";
+        EXPECT_EQ(fake::exit_note(), c.told + "\n" + lost + "\n");
+        // Below the box, in rows of 80 columns.
+        EXPECT_EQ(fake::row(18) + fake::row(19), c.told);
+        EXPECT_EQ(fake::row(20) + fake::row(21), lost);
+        EXPECT_EQ(fake::row(11).substr(20), "\xB3   An Error Has Occured In Module   \xB3");  // the box stays
+    }
+}
+
+// A hang-up while the box is up ends the wait, not the record: the run
+// ends with exit code 0, the line closed, the box left for the sysop.
+TEST_F(ErrTrap, HangUpDuringTheTrap) {
     fake::fresh_door(true);
     Door.ProgTitle = "The Plumhall";
-    platform::fail_writes(ENOSPC);
-    int64_t start = fake::now_ms();
-    EXPECT_EQ(trap(53), 0);
-    EXPECT_EQ(fake::now_ms() - start, 0);  // no countdown, no wait
+    Door.CurRoutine = "UserDirName";
+    fake::drop_carrier(1'000);
+    EXPECT_EQ(trap(62), 0);
     EXPECT_FALSE(fake::line_open());
-    EXPECT_EQ(log(), "");
+    EXPECT_NE(log().find("error 62 (Input past end of file)\n\roccured in program subroutine [ UserDirName ]"),
+              std::string::npos);
+    EXPECT_EQ(fake::row(11).substr(20), "\xB3   An Error Has Occured In Module   \xB3");
+    EXPECT_EQ(fake::window_text().find("Loss of Carrier"), std::string::npos);
+    EXPECT_EQ(fake::exit_note(), "");
 }

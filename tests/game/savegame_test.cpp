@@ -1,12 +1,20 @@
 // Saved positions: the file's name, the storage-area question, the 159-line
 // file and what a damaged one does.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "fake/door_fixture.h"
 #include "game/gamerec.h"
@@ -40,6 +48,23 @@ int16_t failure_of(void (*routine)()) {
         return e.number();
     }
     return 0;
+}
+
+// Runs body in a child process and gives its exit code, or -1 when it has
+// not ended within two seconds (it is killed then): a load that blocks or
+// never ends fails the test instead of hanging it.
+template <typename Body>
+int in_child(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    for (int waited = 0; waited < 2000; waited += 10) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 // What a restore may change, side by side.
@@ -77,32 +102,79 @@ protected:
 
 }  // namespace
 
-TEST(SaveFileName, FromTheCallersName) {
+TEST(SaveFileName, FromTheWholeName) {
+    const std::string long_name(300, 'Q');
+    const std::string hashed = "~";
     struct {
-        std::string_view first, last, area, name;
+        std::string first, last, name;
     } cases[] = {
-        {"Anna", "Lee", "3", "LEEA4.SA3"},
-        {"Tom", "Fitzgerald", "3", "FITZGT3.SA3"},
-        {"Ted", "Fitzgibbon", "3", "FITZGT3.SA3"},  // shares Tom Fitzgerald's areas
-        {"", "Lee", "1", "LEE0.SA1"},
-        {"mary ann", "o'neil", "5", "ONEIM8.SA5"},
-        {"J.R.", "Ew{i}ng", "2", "EWIJ4.SA2"},
-        // Separators and dots are taken out: the name stays in its directory.
-        {"/etc", "../..", "1", "4.SA1"},
-        {"C", "a\\b/c", "1", "ABCC1.SA1"},
-        {"x", std::string_view("N\0ll", 4), "1", "NLLX1.SA1"},
+        {"Anna", "Lee", "ANNA_LEE"},
+        // Once they shared LOVELA3 and LOVELA3.
+        {"ADA", "LOVELACE", "ADA_LOVELACE"},
+        {"AMY", "LOVELL", "AMY_LOVELL"},
+        {"Tom", "Fitzgerald", "TOM_FITZGERALD"},
+        {"Ted", "Fitzgibbon", "TED_FITZGIBBON"},
+        {"Mary Ann", "O'Neil", "MARY_ANN_O%27NEIL"},
+        {"R2", "D2", "R2_D2"},
+        // Every other byte is an escape, "_" and "%" too, so no two names meet.
+        {"A_B", "", "A%5FB"},
+        {"A B", "", "A_B"},
+        {"A%5FB", "", "A%255FB"},
+        {"", "Lee", "LEE"},
+        {"Anna", "", "ANNA"},
+        {"", "", "NO-NAME"},
+        {"NO-NAME", "", "NO%2DNAME"},
+        // Nothing of a path survives.
+        {"..", "..", "%2E%2E_%2E%2E"},
+        {"/etc", "passwd", "%2FETC_PASSWD"},
+        {"C:\\", "x", "C%3A%5C_X"},
+        {std::string("N\0l", 3), "", "N%00L"},
+        {"Jos\x82", "M\x81ller", "JOS%82_M%81LLER"},
+        {"\xFF", "\x1B[2J", "%FF_%1B%5B2J"},
+        {long_name, "", std::string(47, 'Q') + "~"},
     };
-    for (auto c : cases) {
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(save_file_name(c.first, c.last, c.area), c.name);
+        std::string name = caller_file_name(c.first, c.last);
+        if (c.name.ends_with("~"))
+            EXPECT_TRUE(name.starts_with(c.name)) << name;
+        else
+            EXPECT_EQ(name, c.name);
+        EXPECT_LE(name.size(), 64u);
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_%~-"), std::string::npos) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " is another caller's";
+        EXPECT_EQ(save_file_name(c.first, c.last, "3"), name + ".SA3");
     }
+    // Case is not part of the caller's name.
+    EXPECT_EQ(caller_file_name("ada", "lovelace"), "ADA_LOVELACE");
+}
+
+// A name past the bound keeps its start and a hash of the whole: two long
+// names that differ only at the end, or in a byte that is cut, stay apart.
+TEST(SaveFileName, LongNamesStayApart) {
+    const std::string base(300, 'Q');
+    std::string at_end = base, past_cut = base, escaped = base;
+    at_end.back() = 'R';
+    past_cut[100] = 'R';
+    escaped[46] = '/';  // an escape that does not fit is left out whole
+    std::set<std::string> seen;
+    for (const std::string& first : {base, at_end, past_cut, escaped, base + "Q"}) {
+        std::string name = caller_file_name(first, "Lee");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.size(), name.find('~') + 17);
+        EXPECT_LE(name.size(), 64u);
+        EXPECT_TRUE(seen.insert(name).second);
+    }
+    EXPECT_EQ(caller_file_name(escaped, "Lee").substr(0, 47), std::string(46, 'Q') + "~");
+    EXPECT_EQ(caller_file_name(base, "Lee"), caller_file_name(base, "Lee"));
 }
 
 TEST_F(SaveGame, AreaQuestionRepeatsUntilOneToFive) {
     fake::local_type("0\r6\rX\r\r3\r");
     SaveSlot slot = UserDirName();
     EXPECT_EQ(slot.area, "3");
-    EXPECT_EQ(slot.path, GameDir + "/LEEA4.SA3");
+    EXPECT_EQ(slot.path, GameDir + "/ANNA_LEE.SA3");
     EXPECT_EQ(Door.CurRoutine, "UserDirName");
     std::string screen = fake::window_text();
     int asked = 0;
@@ -115,13 +187,13 @@ TEST_F(SaveGame, DirectoryKeepsItsCaseAndEitherSeparator) {
     GameDir = dir.string() + "\\PlumHall";
     fake::local_type("1\r");
     SAVEGAME();
-    EXPECT_TRUE(fs::exists(dir / "PlumHall" / "LEEA4.SA1"));
+    EXPECT_TRUE(fs::exists(dir / "PlumHall" / "ANNA_LEE.SA1"));
 }
 
 TEST_F(SaveGame, FreshGameFile) {
     fake::local_type("1\r");
     SAVEGAME();
-    std::string text = read_all(dir / "LEEA4.SA1");
+    std::string text = read_all(dir / "ANNA_LEE.SA1");
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -252,7 +324,7 @@ TEST_F(SaveGame, DamagedFileLeavesTheGameAlone) {
 }
 
 TEST_F(SaveGame, DamagedFileOnLoadReachesTheTrap) {
-    write_all(dir / "LEEA4.SA5", "Front Room\r\n");
+    write_all(dir / "ANNA_LEE.SA5", "Front Room\r\n");
     const GAMEREC before = Game;
     fake::local_type("5\r");
     EXPECT_EQ(failure_of(LOADGAME), platform::kInputPastEnd);
@@ -262,13 +334,13 @@ TEST_F(SaveGame, DamagedFileOnLoadReachesTheTrap) {
 TEST_F(SaveGame, FullDiskKeepsTheEarlierSave) {
     fake::local_type("1\r");
     SAVEGAME();
-    const std::string earlier = read_all(dir / "LEEA4.SA1");
+    const std::string earlier = read_all(dir / "ANNA_LEE.SA1");
     Game.Room = Game.ShownRoom = kOffice;
     platform::fail_writes(ENOSPC);
     fake::local_type("1\r");
     EXPECT_EQ(failure_of(SAVEGAME), platform::kDiskFull);
     platform::fail_writes(0);
-    EXPECT_EQ(read_all(dir / "LEEA4.SA1"), earlier);
+    EXPECT_EQ(read_all(dir / "ANNA_LEE.SA1"), earlier);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
@@ -276,4 +348,57 @@ TEST_F(SaveGame, MissingDirectoryIsAMissingPath) {
     GameDir = (dir / "PLUMHALL").string();
     fake::local_type("1\r");
     EXPECT_EQ(failure_of(SAVEGAME), platform::kPathNotFound);
+}
+
+// An area saved under the name earlier versions gave it is still read,
+// until the caller saves that area again; the old file is left alone.
+TEST_F(SaveGame, OldNameIsReadUntilTheAreaIsSavedAgain) {
+    Game.Room = Game.ShownRoom = kBalcony;
+    const std::string old_game = saved_game_text();
+    write_all(dir / "LEEA4.SA2", old_game);
+    Game.Room = Game.ShownRoom = kBar;
+    fake::local_type("2\r");
+    LOADGAME();
+    EXPECT_EQ(Game.Room, kBalcony);
+
+    // A file of the new name comes first.
+    Game.Room = Game.ShownRoom = kOffice;
+    fake::local_type("2\r");
+    SAVEGAME();
+    Game.Room = Game.ShownRoom = kBar;
+    fake::local_type("2\r");
+    LOADGAME();
+    EXPECT_EQ(Game.Room, kOffice);
+    EXPECT_EQ(read_all(dir / "LEEA4.SA2"), old_game);
+}
+
+// What is not a saved game's file (a FIFO, a device, a directory, a file
+// far longer than any save) reaches the trap at once, the game untouched.
+TEST_F(SaveGame, NoFileOrAHugeOneReachesTheTrap) {
+    const fs::path area = dir / "ANNA_LEE.SA1";
+    std::string huge = saved_game_text();
+    while (huge.size() <= 2 * platform::kTextFileMax) huge += "0\r\n";
+    struct {
+        const char* what;
+        std::function<void()> make;
+        int16_t number;
+    } cases[] = {
+        {"a FIFO", [&] { ::mkfifo(area.c_str(), 0600); }, platform::kPathFileAccessError},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", area); }, platform::kPathFileAccessError},
+        {"a directory", [&] { fs::create_directory(area); }, platform::kPathFileAccessError},
+        {"2 MiB", [&] { write_all(area, huge); }, platform::kTypeMismatch},
+    };
+    Game.Room = Game.ShownRoom = kBar;
+    const GAMEREC before = Game;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(area);
+        c.make();
+        int number = in_child([&] {
+            fake::local_type("1\r");
+            int16_t n = failure_of(LOADGAME);
+            return Game.Room == before.Room && Game.RoomName == before.RoomName ? n : 1;
+        });
+        EXPECT_EQ(number, c.number);
+    }
 }

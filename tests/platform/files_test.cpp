@@ -1,0 +1,168 @@
+// Files: reads bounded to small regular files, replacing a file through a
+// new file of this process's own, and the clean-up a signal runs.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "fake/scratch_dir.h"
+#include "platform/run_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The names in a directory, one a line, sorted.
+std::string listing(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    std::string out;
+    for (const auto& n : names) out += n + "\n";
+    return out;
+}
+
+// Runs body in a child process and gives its exit code, or -1 when it has
+// not ended within two seconds (it is killed then): a read that blocks or
+// never ends fails the test instead of hanging it.
+template <typename Body>
+int in_child(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    for (int waited = 0; waited < 2000; waited += 10) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+}  // namespace
+
+TEST(ReadFile, TakesASmallRegularFileWhole) {
+    fake::ScratchDir dir;
+    const std::string at_bound(platform::kTextFileMax, 'x');
+    struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"empty", ""}, {"bytes", std::string("A\0\xFF\r\n", 5)}, {"at the bound", at_bound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int error = -1;
+        auto text = platform::read_file(dir.write(c.name, c.text), &error);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, c.text);
+        EXPECT_EQ(error, 0);
+    }
+    // Either separator.
+    dir.write("DOOR.SYS", "COM1:");
+    EXPECT_EQ(platform::read_file(dir.path() + "\\DOOR.SYS").value_or(""), "COM1:");
+}
+
+// Whatever is not a regular file of at most the bound is refused at once,
+// with the reason, never waited on and never read without end.
+TEST(ReadFile, RefusesWhatIsNoSmallRegularFile) {
+    fake::ScratchDir dir;
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero_link = dir.path() + "/zero";
+    fs::create_symlink("/dev/zero", zero_link);
+    fs::create_directory(dir.path() + "/dir");
+    const std::string big = dir.write("big", std::string(platform::kTextFileMax + 1, 'x'));
+    const std::string huge = dir.write("huge", std::string(2 * platform::kTextFileMax, 'x'));
+    struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {fifo, EINVAL},
+        {zero_link, EINVAL},
+        {"/dev/zero", EINVAL},
+        {dir.path() + "/dir", EINVAL},
+        {big, EFBIG},
+        {huge, EFBIG},
+        {dir.path() + "/missing", ENOENT},
+        {dir.path() + "/big/below", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int got = in_child([&] {
+            int error = 0;
+            return platform::read_file(c.path, &error) ? 100 : error;
+        });
+        EXPECT_EQ(got, c.error);
+    }
+}
+
+TEST(ReplaceFile, TwoAtOnceBothSucceedAndTheLaterWins) {
+    static fake::ScratchDir* dir;
+    static std::string first_temp, second_temp;
+    fake::ScratchDir scratch;
+    dir = &scratch;
+    const std::string path = scratch.write("ANNA_LEE.SA1", "before");
+    // While the first save waits to rename, a second one to the same file
+    // runs whole: it finds a name of its own and renames first.
+    platform::on_replace([](const char* temp) {
+        first_temp = temp;
+        EXPECT_EQ(read_all(temp), "first");
+        platform::on_replace([](const char* temp) { second_temp = temp; });
+        platform::replace_file(dir->path() + "/ANNA_LEE.SA1", "second");
+        platform::on_replace(nullptr);
+        EXPECT_EQ(read_all(dir->path() + "/ANNA_LEE.SA1"), "second");
+    });
+    EXPECT_NO_THROW(platform::replace_file(path, "first"));
+    platform::on_replace(nullptr);
+    EXPECT_EQ(read_all(path), "first");
+    EXPECT_EQ(listing(scratch.path()), "ANNA_LEE.SA1\n");
+    // Both new files lay beside the old one, under different names.
+    EXPECT_NE(first_temp, second_temp);
+    EXPECT_EQ(fs::path(first_temp).parent_path(), fs::path(path).parent_path());
+    EXPECT_EQ(fs::path(second_temp).parent_path(), fs::path(path).parent_path());
+    EXPECT_TRUE(fs::path(first_temp).filename().string().starts_with("ANNA_LEE.SA1."));
+}
+
+// A signal that ends the door while a save is under way takes the new file
+// with it and leaves the old one; once the save is done it touches nothing.
+TEST(ReplaceFile, SignalCleanUpLeavesOnlyTheOldFile) {
+    fake::ScratchDir scratch;
+    const std::string path = scratch.write("ANNA_LEE.SA1", "before");
+    int code = in_child([&] {
+        struct sigaction act {};
+        act.sa_handler = [](int) {
+            platform::file_signal_cleanup();
+            ::_exit(0);
+        };
+        ::sigaction(SIGTERM, &act, nullptr);
+        platform::on_replace([](const char*) { ::raise(SIGTERM); });
+        platform::replace_file(path, "after");
+        return 1;  // the signal did not end it
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(listing(scratch.path()), "ANNA_LEE.SA1\n");
+    EXPECT_EQ(read_all(path), "before");
+
+    platform::replace_file(path, "after");
+    platform::file_signal_cleanup();
+    EXPECT_EQ(listing(scratch.path()), "ANNA_LEE.SA1\n");
+    EXPECT_EQ(read_all(path), "after");
+}
