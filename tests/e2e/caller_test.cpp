@@ -106,6 +106,14 @@ void start_without_console(e2e::Tmux& t) {
 
 constexpr std::string_view kOffer = "Bruno says: Hey Hot Stuff! Care For Instructions? (Y/n) :";
 
+// Each text reaches the caller's screen and the sysop's mirror of it.
+void expect_on_both(CallerPane& caller, e2e::Tmux& t, std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        EXPECT_TRUE(caller.wait_for(text)) << text << "\n" << caller.screen();
+        EXPECT_TRUE(t.wait_for(text)) << text << "\n" << t.screen();
+    }
+}
+
 }  // namespace
 
 TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
@@ -149,10 +157,7 @@ TEST(Caller, PlaysOverTheLineUntilHeHangsUp) {
 
     caller.send_text("look watch");
     caller.send_enter();
-    for (std::string_view text : {"What do you want to do? LOOK WATCH", "You don't have it..."}) {
-        EXPECT_TRUE(caller.wait_for(text)) << text << "\n" << caller.screen();
-        EXPECT_TRUE(t.wait_for(text)) << text << "\n" << t.screen();
-    }
+    expect_on_both(caller, t, {"What do you want to do? LOOK WATCH", "You don't have it..."});
 
     // The caller hangs up: the door tells the sysop and ends.
     caller.hang_up();
@@ -187,10 +192,7 @@ TEST(Caller, TerminalKeysTypeNothingAndBackspaceErases) {
     caller.send_keys("BSpace");
     caller.send_text(" watch");
     caller.send_enter();
-    for (std::string_view text : {"What do you want to do? LOOK WATCH", "You don't have it..."}) {
-        EXPECT_TRUE(caller.wait_for(text)) << text << "\n" << caller.screen();
-        EXPECT_TRUE(t.wait_for(text)) << text << "\n" << t.screen();
-    }
+    expect_on_both(caller, t, {"What do you want to do? LOOK WATCH", "You don't have it..."});
     caller.hang_up();
     EXPECT_EQ(t.exit_code(), 0);
 }

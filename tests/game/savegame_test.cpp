@@ -23,6 +23,7 @@
 #include "game/world.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "fake/in_child.h"
 #include "fake/scratch_dir.h"
 
 using namespace game;
@@ -48,23 +49,6 @@ int16_t failure_of(void (*routine)()) {
         return e.number();
     }
     return 0;
-}
-
-// Runs body in a child process and gives its exit code, or -1 when it has
-// not ended within two seconds (it is killed then): a load that blocks or
-// never ends fails the test instead of hanging it.
-template <typename Body>
-int in_child(Body body) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    for (int waited = 0; waited < 2000; waited += 10) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 // What a restore may change, side by side.
@@ -394,7 +378,7 @@ TEST_F(SaveGame, NoFileOrAHugeOneReachesTheTrap) {
         SCOPED_TRACE(c.what);
         fs::remove_all(area);
         c.make();
-        int number = in_child([&] {
+        int number = fake::in_child([&] {
             fake::local_type("1\r");
             int16_t n = failure_of(LOADGAME);
             return Game.Room == before.Room && Game.RoomName == before.RoomName ? n : 1;

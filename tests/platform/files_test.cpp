@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "fake/in_child.h"
 #include "fake/scratch_dir.h"
 #include "platform/run_error.h"
 
@@ -38,23 +39,6 @@ std::string listing(const std::string& dir) {
     std::string out;
     for (const auto& n : names) out += n + "\n";
     return out;
-}
-
-// Runs body in a child process and gives its exit code, or -1 when it has
-// not ended within two seconds (it is killed then): a read that blocks or
-// never ends fails the test instead of hanging it.
-template <typename Body>
-int in_child(Body body) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    for (int waited = 0; waited < 2000; waited += 10) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 }  // namespace
@@ -106,7 +90,7 @@ TEST(ReadFile, RefusesWhatIsNoSmallRegularFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        int got = in_child([&] {
+        int got = fake::in_child([&] {
             int error = 0;
             return platform::read_file(c.path, &error) ? 100 : error;
         });
@@ -146,7 +130,7 @@ TEST(ReplaceFile, TwoAtOnceBothSucceedAndTheLaterWins) {
 TEST(ReplaceFile, SignalCleanUpLeavesOnlyTheOldFile) {
     fake::ScratchDir scratch;
     const std::string path = scratch.write("ANNA_LEE.SA1", "before");
-    int code = in_child([&] {
+    int code = fake::in_child([&] {
         struct sigaction act {};
         act.sa_handler = [](int) {
             platform::file_signal_cleanup();
