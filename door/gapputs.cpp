@@ -26,9 +26,6 @@ struct Interpreter {
 
 Interpreter ansi;
 
-// ANSI colour digit 0..7 to the PC's colour number.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // A sequence's parameters, read once before its final letter is acted on:
 // each piece between the ";"s as its leading number, rounded halves to even
 // and clamped to +-kParamBound while it is read, so no number in a sequence
@@ -116,9 +113,9 @@ void select_graphic_rendition(const Params& params) {
                 break;
             default:
                 if (v >= 30 && v <= 37)
-                    ansi.fg = static_cast<int16_t>((ansi.fg & 24) | kPcColour[v - 30]);
+                    ansi.fg = static_cast<int16_t>((ansi.fg & 24) | platform::kAnsiPcColour[v - 30]);
                 else if (v >= 40 && v <= 47)
-                    ansi.bg = static_cast<int16_t>(kPcColour[v - 40]);
+                    ansi.bg = static_cast<int16_t>(platform::kAnsiPcColour[v - 40]);
         }
     }
     apply_colour();

@@ -7,10 +7,6 @@ namespace platform {
 
 namespace {
 
-// PC colour number to ANSI colour number: the PC counts blue, green, red
-// from the low bit, ANSI red, green, blue.
-constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void append_number(std::string& out, int n) {
     if (n >= 10) append_number(out, n / 10);
     out += static_cast<char>('0' + n % 10);
@@ -33,9 +29,9 @@ std::string sgr_of(uint8_t attr) {
     if (attr & 0x08) out += ";1";
     if (attr & 0x80) out += ";5";
     out += (attr & 0x08) ? ";9" : ";3";
-    out += static_cast<char>('0' + kAnsiOf[fg]);
+    out += static_cast<char>('0' + kAnsiPcColour[fg]);
     out += ";4";
-    out += static_cast<char>('0' + kAnsiOf[(attr >> 4) & 7]);
+    out += static_cast<char>('0' + kAnsiPcColour[(attr >> 4) & 7]);
     out += 'm';
     return out;
 }

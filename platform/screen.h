@@ -11,6 +11,11 @@
 namespace platform {
 
 constexpr int kScreenCols = 80;
+
+// ANSI colour 0..7 (SGR 30-37, 40-47) to the PC's colour number, and the PC's
+// back to ANSI: the PC counts blue, green, red from the low bit, ANSI red,
+// green, blue, so the map is its own inverse.
+constexpr std::array<int, 8> kAnsiPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kScreenRows = 25;
 
 struct Cell {
