@@ -2,6 +2,7 @@
 #include "game/gameclock.h"
 
 #include "door/numbers.h"
+#include "game/gamerec.h"
 #include "game/say.h"
 
 namespace game {

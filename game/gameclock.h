@@ -2,7 +2,7 @@
 // game ends.
 #pragma once
 
-#include "game/parser.h"
+#include "game/next.h"
 
 namespace game {
 

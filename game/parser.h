@@ -5,15 +5,9 @@
 #include <string_view>
 
 #include "game/gamerec.h"
+#include "game/next.h"
 
 namespace game {
-
-// Where a command leaves the player.
-enum class Next {
-    Room,    // the screen is cleared and the room shown again
-    Prompt,  // the reply stays on the screen; only the prompt follows
-    Over,    // the game is over
-};
 
 // One game, from its first room display to its end.
 void turn_loop();
