@@ -3,6 +3,7 @@
 #include "game/actions.h"
 
 #include "game/gameclock.h"
+#include "game/replies.h"
 #include "game/say.h"
 #include "game/screens.h"
 #include "game/world.h"

@@ -5,6 +5,7 @@
 #include "door/numbers.h"
 #include "game/actions.h"
 #include "game/gameclock.h"
+#include "game/replies.h"
 #include "game/savegame.h"
 #include "game/say.h"
 #include "game/screens.h"
@@ -14,9 +15,8 @@ namespace game {
 
 namespace {
 
-// The longest command line and the letters a word is known by.
+// The longest command line.
 constexpr size_t kLineMax = 41;
-constexpr size_t kCodeLength = 3;
 
 // The torch lights any room; without it the secret passage, the bath
 // chamber, the raft and the sitting room are dark.
@@ -168,46 +168,6 @@ Next PROMPT() {
     Game.Verb = verb_number(verb_code());
     if (verb_is("INV")) return inventory();
     return dispatch();
-}
-
-void CUTVERB() { Game.Word = Game.Word.substr(0, kCodeLength) + "   "; }
-
-std::string_view verb_code() { return std::string_view(Game.Word).substr(0, kCodeLength); }
-
-Next NOWORD() {
-    say(crlf() + "I don't know that word!");
-    return Next::Prompt;
-}
-
-Next NOHOW() {
-    say(crlf() + "I don't know how to do that.");
-    return Next::Prompt;
-}
-
-Next NOTYET() {
-    say(crlf() + "I can't do that to the " + Game.ObjName[Game.Noun] + "... yet.");
-    return Next::Prompt;
-}
-
-Next CANTDO() {
-    colour(kBrightRed);
-    say(crlf() + "Sorry " + door::Door.FirstName + "... You can't do that.");
-    return Next::Prompt;
-}
-
-Next NOTHING() {
-    say(crlf() + "You see nothing special.");
-    return Next::Prompt;
-}
-
-Next NOTHAVE() {
-    say(crlf() + "You don't have it...");
-    return Next::Prompt;
-}
-
-Next NOEFFECT() {
-    say(crlf() + "Hmmm... Nothing happened...");
-    return Next::Prompt;
 }
 
 Next GO() {

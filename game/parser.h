@@ -17,20 +17,6 @@ void turn_loop();
 void ROOMSHOW();
 // Asks for one command and carries it out.
 Next PROMPT();
-// Word keeps its first three letters, followed by three blanks.
-void CUTVERB();
-// The first three letters of Word, which is what is compared after CUTVERB.
-std::string_view verb_code();
-
-// The replies the handlers share.
-Next NOWORD();
-Next NOHOW();
-Next NOTYET();
-Next CANTDO();
-Next NOTHING();
-Next NOTHAVE();
-Next NOEFFECT();
-
 // GO and CLIMB.
 Next GO();
 

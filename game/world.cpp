@@ -171,4 +171,8 @@ int16_t verb_number(std::string_view code) {
     return verb >= kSynonymsFrom ? static_cast<int16_t>(verb - kVerbs) : verb;
 }
 
+void CUTVERB() { Game.Word = Game.Word.substr(0, kCodeLength) + "   "; }
+
+std::string_view verb_code() { return std::string_view(Game.Word).substr(0, kCodeLength); }
+
 }  // namespace game

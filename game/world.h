@@ -76,11 +76,19 @@ constexpr std::string_view kVadoInBed = "Vado in her Bed";
 // starts, every puzzle unsolved and the word tables as they were made.
 void WORLDSET();
 
+// The letters a word is known by.
+constexpr size_t kCodeLength = 3;
+
 // The word number of a three-letter code: the aliases first, then the
 // names; 0 for a word the game does not know.
 int16_t word_number(std::string_view code);
 // The verb number of a command's first three letters, synonyms folded
 // onto their verbs (CLIMB is GO ...); 0 for no verb.
 int16_t verb_number(std::string_view code);
+
+// Word keeps its first three letters, followed by three blanks.
+void CUTVERB();
+// The first three letters of Word, which is what is compared after CUTVERB.
+std::string_view verb_code();
 
 }  // namespace game
