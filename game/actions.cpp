@@ -47,6 +47,52 @@ Next TAKE() {
     return Next::Prompt;
 }
 
+Next GO() {
+    const int16_t noun = Game.Noun;
+    if (noun >= kNorth && noun <= kDown) {
+        if (Game.Exit[Game.Room][noun] > 0) {
+            Game.Room = Game.Exit[Game.Room][noun];
+            return Next::Room;
+        }
+        colour(kBrightRed);
+        say(crlf() + "You can't go that way!");
+        return Next::Prompt;
+    }
+    if (noun == kFireplace && Game.Room == kWaitingRoom) {
+        if (Game.FireOut == 0) return GAMEOVER(Ending::Burned);
+        Game.Room = kInsideFireplace;
+        return Next::Room;
+    }
+    if (noun == kRailing && Game.Room == kBalcony) {
+        // Only the whip tied to it makes the railing a way down.
+        if (!Game.ObjName[kRailing].starts_with('W')) return GAMEOVER(Ending::Fell);
+        Game.Room = kAlley;
+        say(crlf() + "You skillfully climb down the whip!");
+        door::NEWLINES(1);
+        door::PAUSEKEY();
+        return Next::Room;
+    }
+    if (noun == kRaft && Game.Loc[kRaft] == Game.Room) {
+        Game.Room = kOnTheRaft;
+        return Next::Room;
+    }
+    if (Game.Room == kSauna && Game.Code == "LOF") {
+        // The suitcase, still shut, is the step up into the loft.
+        if (Game.Loc[kSuitcase] == Game.Room && Game.ObjName[kSuitcase] == "Suitcase") {
+            Game.Room = kLoft;
+            return Next::Room;
+        }
+        say("It's a little too high...");
+        return Next::Prompt;
+    }
+    if (noun > 0) {
+        colour(kBrightRed);
+        say(crlf() + "Sorry " + door::Door.FirstName + "... You can't go there.");
+        return Next::Prompt;
+    }
+    return NOWORD();
+}
+
 Next GET() {
     const int16_t noun = Game.Noun;
     if (noun < kFirstObject) return NOWORD();

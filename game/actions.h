@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "game/parser.h"
+#include "game/next.h"
 
 namespace game {
 
@@ -18,6 +18,8 @@ void ASKWHAT(std::string_view prompt);
 // The player picks up the object of the command.
 Next TAKE();
 
+// GO and CLIMB.
+Next GO();
 Next GET();
 Next LOOK();
 Next DROP();

@@ -17,7 +17,4 @@ void turn_loop();
 void ROOMSHOW();
 // Asks for one command and carries it out.
 Next PROMPT();
-// GO and CLIMB.
-Next GO();
-
 }  // namespace game

@@ -53,6 +53,46 @@ void run(const Case& c) {
 
 }  // namespace
 
+TEST(Go, TheWaysThatAreNoDirection) {
+    struct {
+        std::string_view what;
+        void (*set_up)();
+        int16_t room;
+        std::string_view line;
+        Next next;
+        int16_t to;
+        std::string answer;
+    } cases[] = {
+        {"the fire is out", [] { Game.FireOut = 1; }, kWaitingRoom, "GO FIREPLACE", Next::Room, kInsideFireplace, ""},
+        {"the whip is tied", [] { Game.ObjName[kRailing] = "Whip tied to the Railing"; }, kBalcony, "CLIMB DIRTY",
+         Next::Room, kAlley, "\r\nYou skillfully climb down the whip!\r\n\r\nPress [ENTER] to Continue : \r\n"},
+        {"the raft is here", [] {}, kTurkishBath, "GO RAFT", Next::Room, kOnTheRaft, ""},
+        {"the raft is across", [] {}, kSauna, "GO RAFT", Next::Prompt, kSauna,
+         "\r\nSorry Anna... You can't go there.\r\n"},
+        {"the suitcase to stand on", [] { Game.Loc[kSuitcase] = kSauna; }, kSauna, "GO LOFT", Next::Room, kLoft, ""},
+        {"no suitcase", [] {}, kSauna, "CLIMB TO THE LOFT", Next::Prompt, kSauna, "It's a little too high...\r\n"},
+        {"the suitcase cut open",
+         [] {
+             Game.Loc[kSuitcase] = kSauna;
+             Game.ObjName[kSuitcase] = "Money";
+         },
+         kSauna, "GO LOFT", Next::Prompt, kSauna, "It's a little too high...\r\n"},
+        {"the loft from elsewhere", [] {}, kStoreroom, "GO LOFT", Next::Prompt, kStoreroom,
+         "\r\nI don't know that word!\r\n"},
+        {"the railing by name", [] {}, kBalcony, "CLIMB RAILING", Next::Prompt, kBalcony,
+         "\r\nSorry Anna... You can't go there.\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        Game.Room = c.room;
+        c.set_up();
+        EXPECT_EQ(command(c.line, {""}), c.next);
+        EXPECT_EQ(Game.Room, c.to);
+        EXPECT_EQ(reply(), c.answer);
+    }
+}
+
 TEST(Get, TakesWhatLiesHereAndRefusesTheRest) {
     const Case cases[] = {
         {"nothing named", kFrontRoom, nothing, "GET", {}, Next::Prompt, kNoWord},
