@@ -18,13 +18,6 @@ namespace {
 // The longest command line.
 constexpr size_t kLineMax = 41;
 
-// The torch lights any room; without it the secret passage, the bath
-// chamber, the raft and the sitting room are dark.
-bool room_is_lit() {
-    return Game.Loc[kTorch] == kCarried || Game.Room < kSecretPassage ||
-           (Game.Room > kOnTheRaft && Game.Room != kSittingRoom);
-}
-
 bool verb_is(std::string_view code) { return verb_code() == code; }
 
 // The few words that get a fixed answer whatever follows them.
@@ -79,34 +72,6 @@ void turn_loop() {
         if (next == Next::Room) ROOMSHOW();
         next = PROMPT();
     }
-}
-
-void ROOMSHOW() {
-    door::CLEARSCR();
-    colour(kBrightYellow);
-    print(crlf() + "You are in the " + Game.RoomName[Game.Room] + ".");
-    Game.ShownRoom = Game.Room;
-    if (!room_is_lit()) {
-        colour(kGrey);
-        say("Yipes! It's Dark! You can't see!");
-        return;
-    }
-    colour(kCyan);
-    say(crlf() + crlf() + "Visible Items:");
-    bool any = false;
-    for (int16_t obj = kFirstObject; obj <= kWords; ++obj) {
-        if (Game.Loc[obj] != Game.ShownRoom) continue;
-        colour(kBrightWhite);
-        say("  " + Game.ObjName[obj]);
-        any = true;
-    }
-    if (!any) say("Nothing interesting.");
-    colour(kGreen);
-    print(crlf() + "Some Exits are: ");
-    colour(kBrightGreen);
-    for (int16_t dir = 1; dir <= kDirections; ++dir)
-        if (Game.Exit[Game.Room][dir] > 0) print(Game.ObjName[dir] + " ");
-    door::NEWLINES(1);
 }
 
 Next PROMPT() {

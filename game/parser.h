@@ -12,9 +12,6 @@ namespace game {
 // One game, from its first room display to its end.
 void turn_loop();
 
-// Shows the room: its name and, where there is light, what lies there and
-// the ways out.
-void ROOMSHOW();
 // Asks for one command and carries it out.
 Next PROMPT();
 }  // namespace game

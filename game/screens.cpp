@@ -8,7 +8,9 @@
 
 #include "door/door.h"
 #include "door/numbers.h"
+#include "game/gamerec.h"
 #include "game/say.h"
+#include "game/world.h"
 
 namespace game {
 
@@ -27,6 +29,15 @@ Cp437 joined(const std::vector<Cp437>& pieces) {
 }
 
 bool in_colour() { return door::Door.GraphMode == 1; }
+
+// ---- The room ----
+
+// The torch lights any room; without it the secret passage, the bath
+// chamber, the raft and the sitting room are dark.
+bool room_is_lit() {
+    return Game.Loc[kTorch] == kCarried || Game.Room < kSecretPassage ||
+           (Game.Room > kOnTheRaft && Game.Room != kSittingRoom);
+}
 
 // ---- The welcome picture ----
 
@@ -231,6 +242,34 @@ Cp437 welcome_picture() {
     }
     pieces.push_back(piece + Cp437(last));
     return joined(pieces);
+}
+
+void ROOMSHOW() {
+    door::CLEARSCR();
+    colour(kBrightYellow);
+    print(crlf() + "You are in the " + Game.RoomName[Game.Room] + ".");
+    Game.ShownRoom = Game.Room;
+    if (!room_is_lit()) {
+        colour(kGrey);
+        say("Yipes! It's Dark! You can't see!");
+        return;
+    }
+    colour(kCyan);
+    say(crlf() + crlf() + "Visible Items:");
+    bool any = false;
+    for (int16_t obj = kFirstObject; obj <= kWords; ++obj) {
+        if (Game.Loc[obj] != Game.ShownRoom) continue;
+        colour(kBrightWhite);
+        say("  " + Game.ObjName[obj]);
+        any = true;
+    }
+    if (!any) say("Nothing interesting.");
+    colour(kGreen);
+    print(crlf() + "Some Exits are: ");
+    colour(kBrightGreen);
+    for (int16_t dir = 1; dir <= kDirections; ++dir)
+        if (Game.Exit[Game.Room][dir] > 0) print(Game.ObjName[dir] + " ");
+    door::NEWLINES(1);
 }
 
 void WELCOME() {

@@ -7,6 +7,9 @@
 
 namespace game {
 
+// Shows the room: its name and, where there is light, what lies there and
+// the ways out.
+void ROOMSHOW();
 // Before every game; the sysop's status bar is drawn again after it.
 void WELCOME();
 // Offered before every game and shown on H or HELP; waits for a key.

@@ -3,6 +3,7 @@
 
 #include "game/actions.h"
 #include "game/gameclock.h"
+#include "game/screens.h"
 
 using namespace game;
 using namespace gametest;

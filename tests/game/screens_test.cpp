@@ -1,5 +1,5 @@
-// The welcome picture, the instructions, the magazine's note and the sign,
-// for callers with and without colour.
+// The room, the welcome picture, the instructions, the magazine's note and
+// the sign, for callers with and without colour.
 #include "game_fixture.h"
 
 #include <set>
@@ -31,6 +31,51 @@ int fg(int r, int c) { return fake::attr_at(r, c) & 0x0F; }
 int bg(int r, int c) { return fake::attr_at(r, c) >> 4 & 0x07; }
 
 }  // namespace
+
+TEST(Roomshow, FrontRoomInColour) {
+    fresh_game(1);
+    ROOMSHOW();
+    EXPECT_EQ(fake::sent(),
+              "\x1b[0;0m\x1b[2J"
+              "\x1b[0;1;33m\r\nYou are in the Front Room."
+              "\x1b[0;36m\r\n\r\nVisible Items:\r\n"
+              "\x1b[0;1;37m  Watch\r\n"
+              "\x1b[0;1;37m  Sign\r\n"
+              "\x1b[0;32m\r\nSome Exits are: \x1b[0;1;32mEast West \r\n");
+    EXPECT_EQ(Game.ShownRoom, kFrontRoom);
+}
+
+TEST(Roomshow, ItemsExitsAndTheDark) {
+    struct {
+        int16_t room;
+        bool torch;
+        std::string shown;
+    } cases[] = {
+        {kSauna, false, "\f\r\nYou are in the Sauna.\r\n\r\nVisible Items:\r\n  Curtain\r\n\r\nSome Exits are: \r\n"},
+        // "Up " brings its own blank.
+        {kHiddenCorridor, false,
+         "\f\r\nYou are in the Hidden Corridor.\r\n\r\nVisible Items:\r\n  Leather Whip\r\n\r\n"
+         "Some Exits are: North Up  \r\n"},
+        {kSecretPassage, false, "\f\r\nYou are in the Secret Passage.Yipes! It's Dark! You can't see!\r\n"},
+        {kTurkishBath, false, "\f\r\nYou are in the Turkish Bath Chamber.Yipes! It's Dark! You can't see!\r\n"},
+        {kOnTheRaft, false, "\f\r\nYou are in the Raft.Yipes! It's Dark! You can't see!\r\n"},
+        {kSittingRoom, false, "\f\r\nYou are in the Sitting Room.Yipes! It's Dark! You can't see!\r\n"},
+        {kSecretPassage, true,
+         "\f\r\nYou are in the Secret Passage.\r\n\r\nVisible Items:\r\nNothing interesting.\r\n\r\n"
+         "Some Exits are: North South West \r\n"},
+        {kSittingRoom, true,
+         "\f\r\nYou are in the Sitting Room.\r\n\r\nVisible Items:\r\n  Bedroom Door\r\n\r\n"
+         "Some Exits are: South \r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fresh_game();
+        Game.Room = c.room;
+        if (c.torch) Game.Loc[kTorch] = kCarried;
+        ROOMSHOW();
+        EXPECT_EQ(fake::sent(), c.shown);
+    }
+}
 
 TEST(Screens, PlainFormsHaveNoEscapes) {
     struct {
