@@ -4,15 +4,12 @@
 
 #include "door/door.h"
 #include "game/parser.h"
+#include "game/savegame.h"
 #include "game/say.h"
 #include "game/screens.h"
 #include "game/world.h"
-#include "platform/files.h"
-#include "platform/system.h"
 
 namespace game {
-
-Cp437 GameDir;
 
 namespace {
 
@@ -57,19 +54,6 @@ void play_again() {
 }
 
 }  // namespace
-
-void set_game_dir() {
-    // The directory that holds KESTREL.INI, separator and case kept; the
-    // game's own folder is made inside it. A door started with INI= alone
-    // takes that file's directory. A failure here is the program entry's.
-    door::Door.CurRoutine = "Main";
-    Cp437 ini = platform::env_value("KESTREL");
-    if (ini.empty()) ini = door::Door.IniPath;
-    const size_t cut = ini.find_last_of("\\/");
-    door::Door.HomeDir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1));
-    GameDir = door::Door.HomeDir + "PLUMHALL";
-    if (!platform::dir_exists(GameDir)) platform::make_dir(GameDir);
-}
 
 void PLAYGAME() {
     set_game_dir();

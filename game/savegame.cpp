@@ -13,11 +13,13 @@
 #include "door/door.h"
 #include "door/numbers.h"
 #include "game/gamerec.h"
-#include "game/plumhall.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
+#include "platform/system.h"
 
 namespace game {
+
+Cp437 GameDir;
 
 namespace {
 
@@ -132,6 +134,20 @@ Cp437 old_file_name(std::string_view first_name, std::string_view last_name, std
 }
 
 }  // namespace
+
+void set_game_dir() {
+    // The directory that holds KESTREL.INI, separator and case kept; the
+    // game's own folder is made inside it. A door started with INI= alone
+    // takes that file's directory. The door's HomeDir is the configuration's
+    // to write and is left as it read it. A failure here is the program
+    // entry's.
+    door::Door.CurRoutine = "Main";
+    Cp437 ini = platform::env_value("KESTREL");
+    if (ini.empty()) ini = door::Door.IniPath;
+    const size_t cut = ini.find_last_of("\\/");
+    GameDir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+    if (!platform::dir_exists(GameDir)) platform::make_dir(GameDir);
+}
 
 Cp437 caller_file_name(std::string_view first_name, std::string_view last_name) {
     // The whole name as the board writes it: first and last, one blank between.

@@ -7,6 +7,14 @@
 
 namespace game {
 
+// The game's directory: the one that holds KESTREL.INI, then PLUMHALL. Set
+// once per run.
+extern Cp437 GameDir;
+
+// GameDir from the KESTREL variable, else from the configuration's path;
+// made when it is missing. Once per run, before the first game.
+void set_game_dir();
+
 // The whole command line was SAVE: asks for the area and writes the file.
 void SAVEGAME();
 // The whole command line was LOAD: asks for the area and restores it.

@@ -13,7 +13,6 @@
 #include "fake/door_fixture.h"
 #include "game/gamerec.h"
 #include "game/parser.h"
-#include "game/plumhall.h"
 #include "game/world.h"
 
 namespace gametest {

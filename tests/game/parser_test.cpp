@@ -2,6 +2,7 @@
 #include "game_fixture.h"
 
 #include "game/gameclock.h"
+#include "game/savegame.h"
 
 using namespace game;
 using namespace gametest;

@@ -1,11 +1,9 @@
-// The run: the game's directory, the offers before each game, the play-again
-// question, and the whole game played from the first room to the win.
+// The run: the offers before each game, the play-again question, and the
+// whole game played from the first room to the win.
 #include "game_fixture.h"
 
-#include <fstream>
-
 #include "game/gameclock.h"
-#include "platform/run_error.h"
+#include "game/plumhall.h"
 
 using namespace game;
 using namespace gametest;
@@ -43,62 +41,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(Run, TheGamesDirectoryLiesBesideTheConfiguration) {
-    fs::create_directory(dir_ + "/Door");
-    struct {
-        std::string kestrel;
-        std::string home;
-    } cases[] = {
-        {dir_ + "/KESTREL.INI", dir_ + "/"},
-        // Either separator, and the case as it is.
-        {dir_ + "\\Door\\kestrel.ini", dir_ + "/Door/"},
-        {dir_ + "/Door\\", dir_ + "/Door/"},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.kestrel);
-        fake::set_env("KESTREL", c.kestrel);
-        set_game_dir();
-        EXPECT_EQ(door::Door.HomeDir, c.home);
-        EXPECT_EQ(GameDir, c.home + "PLUMHALL");
-        EXPECT_TRUE(fs::is_directory(c.home + "PLUMHALL"));
-    }
-    // An existing directory is left as it is.
-    std::ofstream(dir_ + "/PLUMHALL/LEEA4.SA1") << "saved";
-    fake::set_env("KESTREL", dir_ + "/KESTREL.INI");
-    set_game_dir();
-    EXPECT_TRUE(fs::exists(dir_ + "/PLUMHALL/LEEA4.SA1"));
-}
-
-TEST_F(Run, WithoutADirectoryTheGameUsesTheCurrentOne) {
-    const fs::path was = fs::current_path();
-    fs::current_path(dir_);
-    for (std::string_view kestrel : {"", "KESTREL.INI"}) {
-        SCOPED_TRACE(kestrel);
-        fake::set_env("KESTREL", std::string(kestrel));
-        set_game_dir();
-        EXPECT_EQ(door::Door.HomeDir, "");
-        EXPECT_EQ(GameDir, "PLUMHALL");
-        EXPECT_TRUE(fs::is_directory(fs::path(dir_) / "PLUMHALL"));
-    }
-    fs::current_path(was);
-}
-
-TEST_F(Run, ADirectoryThatCannotBeMadeIsARunTimeFailure) {
-    fake::set_env("KESTREL", dir_ + "/missing/KESTREL.INI");
-    // The log names the step that failed, not the last door routine that ran.
-    door::Door.CurRoutine = "Backspace";
-    EXPECT_THROW(set_game_dir(), platform::RunError);
-    EXPECT_EQ(door::Door.CurRoutine, "Main");
-}
-
-TEST_F(Run, ADoorStartedWithIniAloneKeepsItsGamesBesideThatFile) {
-    fake::set_env("KESTREL", "");
-    door::Door.IniPath = dir_ + "/KESTREL.INI";
-    set_game_dir();
-    EXPECT_EQ(GameDir, dir_ + "/PLUMHALL");
-    EXPECT_TRUE(fs::is_directory(dir_ + "/PLUMHALL"));
-}
 
 TEST_F(Run, PlayAgainStartsAFreshGameAndNLeaves) {
     int code = play({

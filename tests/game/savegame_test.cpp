@@ -1,5 +1,5 @@
-// Saved positions: the file's name, the storage-area question, the 159-line
-// file and what a damaged one does.
+// Saved positions: the game's directory, the file's name, the storage-area
+// question, the 159-line file and what a damaged one does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,13 +18,13 @@
 
 #include "fake/door_fixture.h"
 #include "game/gamerec.h"
-#include "game/plumhall.h"
 #include "game/savegame.h"
 #include "game/world.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "fake/in_child.h"
 #include "fake/scratch_dir.h"
+#include "game_fixture.h"
 
 using namespace game;
 using door::Door;
@@ -84,7 +84,80 @@ protected:
     fs::path dir;
 };
 
+// Anna Lee on a line, and KESTREL naming a file in a directory of the
+// test's own: where the run looks for the game's directory.
+class GameDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(scratch.path().empty());
+        dir_ = scratch.path();
+        gametest::fresh_game();
+        fake::set_env("KESTREL", dir_ + "/KESTREL.INI");
+    }
+    void TearDown() override { GameDir.clear(); }
+    fake::ScratchDir scratch;
+    std::string dir_;
+};
+
 }  // namespace
+
+TEST_F(GameDirectory, TheGamesDirectoryLiesBesideTheConfiguration) {
+    fs::create_directory(dir_ + "/Door");
+    struct {
+        std::string kestrel;
+        std::string home;
+    } cases[] = {
+        {dir_ + "/KESTREL.INI", dir_ + "/"},
+        // Either separator, and the case as it is.
+        {dir_ + "\\Door\\kestrel.ini", dir_ + "/Door/"},
+        {dir_ + "/Door\\", dir_ + "/Door/"},
+    };
+    // The home directory is the configuration's to write: finding the
+    // game's directory leaves it as it was.
+    door::Door.HomeDir = "/as/the/configuration/read/it/";
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.kestrel);
+        fake::set_env("KESTREL", c.kestrel);
+        set_game_dir();
+        EXPECT_EQ(door::Door.HomeDir, "/as/the/configuration/read/it/");
+        EXPECT_EQ(GameDir, c.home + "PLUMHALL");
+        EXPECT_TRUE(fs::is_directory(c.home + "PLUMHALL"));
+    }
+    // An existing directory is left as it is.
+    std::ofstream(dir_ + "/PLUMHALL/LEEA4.SA1") << "saved";
+    fake::set_env("KESTREL", dir_ + "/KESTREL.INI");
+    set_game_dir();
+    EXPECT_TRUE(fs::exists(dir_ + "/PLUMHALL/LEEA4.SA1"));
+}
+
+TEST_F(GameDirectory, WithoutADirectoryTheGameUsesTheCurrentOne) {
+    const fs::path was = fs::current_path();
+    fs::current_path(dir_);
+    for (std::string_view kestrel : {"", "KESTREL.INI"}) {
+        SCOPED_TRACE(kestrel);
+        fake::set_env("KESTREL", std::string(kestrel));
+        set_game_dir();
+        EXPECT_EQ(GameDir, "PLUMHALL");
+        EXPECT_TRUE(fs::is_directory(fs::path(dir_) / "PLUMHALL"));
+    }
+    fs::current_path(was);
+}
+
+TEST_F(GameDirectory, ADirectoryThatCannotBeMadeIsARunTimeFailure) {
+    fake::set_env("KESTREL", dir_ + "/missing/KESTREL.INI");
+    // The log names the step that failed, not the last door routine that ran.
+    door::Door.CurRoutine = "Backspace";
+    EXPECT_THROW(set_game_dir(), platform::RunError);
+    EXPECT_EQ(door::Door.CurRoutine, "Main");
+}
+
+TEST_F(GameDirectory, ADoorStartedWithIniAloneKeepsItsGamesBesideThatFile) {
+    fake::set_env("KESTREL", "");
+    door::Door.IniPath = dir_ + "/KESTREL.INI";
+    set_game_dir();
+    EXPECT_EQ(GameDir, dir_ + "/PLUMHALL");
+    EXPECT_TRUE(fs::is_directory(dir_ + "/PLUMHALL"));
+}
 
 TEST(SaveFileName, FromTheWholeName) {
     const std::string long_name(300, 'Q');
