@@ -1,5 +1,4 @@
-// The handlers: each tests its conditions in order, and the first that
-// decides ends it.
+// The verbs' handlers, each testing its conditions in order until one decides.
 #include "game/actions.h"
 
 #include "game/gameclock.h"

@@ -1,4 +1,4 @@
-// What the player can do to the things in the house, and every puzzle.
+// The verbs: what the player can do to the things in the house.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,4 @@
-// The house's clock, from eight in the evening to midnight, and the ways a
-// game ends.
+// The house's clock, which closes the house at midnight, and a game's end.
 #pragma once
 
 #include "game/next.h"

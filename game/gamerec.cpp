@@ -1,3 +1,4 @@
+// The one game of the run.
 #include "game/gamerec.h"
 
 namespace game {

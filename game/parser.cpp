@@ -1,5 +1,4 @@
-// The turn loop and the parser: the first word of a line is the verb, the
-// last word the object, and only three letters of each count.
+// The turn loop: a line's first word is its verb, its last word the object.
 #include "game/parser.h"
 
 #include "door/numbers.h"

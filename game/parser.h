@@ -1,10 +1,6 @@
-// The turn loop: the room, the prompt, the typed line taken apart into a
-// verb and a word, one minute for each command, and the handler.
+// The turn loop: each command asked for, taken apart and carried out.
 #pragma once
 
-#include <string_view>
-
-#include "game/gamerec.h"
 #include "game/next.h"
 
 namespace game {
@@ -14,4 +10,5 @@ void turn_loop();
 
 // Asks for one command and carries it out.
 Next PROMPT();
+
 }  // namespace game

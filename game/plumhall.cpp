@@ -1,5 +1,4 @@
-// The run sequence: the game's directory once, then one game after another,
-// each with its offers, its welcome and its play-again question.
+// The run sequence: the game's directory once, then game after game.
 #include "game/plumhall.h"
 
 #include "door/door.h"

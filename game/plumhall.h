@@ -1,4 +1,4 @@
-// The Plumhall: the run sequence of games.
+// The run sequence: one game after another until the caller declines.
 #pragma once
 
 namespace game {

@@ -1,4 +1,4 @@
-// Each answer leaves the reply on the screen for the next prompt.
+// The shared answers; each leaves its reply on the screen for the prompt.
 #include "game/replies.h"
 
 #include "game/gamerec.h"

@@ -1,6 +1,4 @@
-// Saved positions. A caller has five storage areas, each a small text file
-// in the game's directory named after him: the room names, where every
-// object lies, the exits, and the rooms and minute on the last line.
+// Saved positions, each a small text file named after its caller.
 #include "game/savegame.h"
 
 #include <cerrno>
@@ -23,6 +21,9 @@ Cp437 GameDir;
 
 namespace {
 
+// A caller has five storage areas in the game's directory. Each file holds
+// the room names, where every object lies, the exits, and the rooms and
+// minute on the last line.
 constexpr int kLines = kRooms + (kWords - kFirstObject + 1) + kRooms * kDirections + 1;
 static_assert(kLines == 159);
 

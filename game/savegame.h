@@ -1,4 +1,4 @@
-// Saved positions: five storage areas per caller in the game's directory.
+// Saved positions: the game's directory and five storage areas per caller.
 #pragma once
 
 #include <string_view>

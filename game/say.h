@@ -1,5 +1,4 @@
-// How the game speaks: every text goes through the door's output routine
-// with its colour markup, and colours alone go only to callers with colour.
+// How the game speaks: every text through the door's output routine.
 #pragma once
 
 #include <string_view>
@@ -21,10 +20,11 @@ inline constexpr std::string_view kCyan = "\x1b[0;36m";
 inline constexpr std::string_view kGreen = "\x1b[0;32m";
 inline constexpr std::string_view kRed = "\x1b[0;31m";
 
-// A text, the cursor staying behind it.
+// A text with its colour markup, the cursor staying behind it.
 inline void print(std::string_view text) { door::DOORPUTS(text, 0, 0); }
 // A text and a line end.
 inline void say(std::string_view text) { door::DOORPUTS(text, 0, 1); }
+// A colour alone goes only to callers with colour.
 inline void colour(std::string_view code) { door::COLORPUT(code); }
 // The line break of the caller's terminal.
 inline const Cp437& crlf() { return door::Door.CrLf; }

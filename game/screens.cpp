@@ -1,5 +1,4 @@
-// The game's fixed screens. Each goes out as one text with one call of the
-// output routine; the pictures carry no colour markup, only ANSI.
+// The game's screens, drawn for callers with colour and without.
 #include "game/screens.h"
 
 #include <array>
@@ -40,6 +39,9 @@ bool room_is_lit() {
 }
 
 // ---- The welcome picture ----
+
+// Each fixed screen goes out as one text with one call of the output
+// routine; the pictures carry no colour markup, only ANSI.
 
 // A head in profile, looking right towards the title. One letter a cell:
 //   # full block  m lower half  w upper half  [ left half  ] right half

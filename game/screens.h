@@ -1,6 +1,4 @@
-// The game's fixed screens: the welcome picture, the instructions, the note
-// in the magazine and the closing-time sign. The pictures are for callers
-// with ANSI colour; everyone else gets a few plain lines.
+// The game's screens, from the room on show to the closing-time sign.
 #pragma once
 
 #include "platform/cp437.h"
@@ -10,6 +8,10 @@ namespace game {
 // Shows the room: its name and, where there is light, what lies there and
 // the ways out.
 void ROOMSHOW();
+
+// The fixed screens. The pictures are for callers with ANSI colour;
+// everyone else gets a few plain lines.
+
 // Before every game; the sysop's status bar is drawn again after it.
 void WELCOME();
 // Offered before every game and shown on H or HELP; waits for a key.

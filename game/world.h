@@ -1,5 +1,4 @@
-// The house: its rooms, objects, exits and words, and the set-up of a new
-// game from them.
+// The house and its words, and a new game set up from them.
 #pragma once
 
 #include <cstdint>

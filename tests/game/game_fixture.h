@@ -1,5 +1,4 @@
-// A game under test: a door with Anna Lee on it, a new game in the Front
-// Room, and the caller's typing arriving line by line as the game asks.
+// A game under test: Anna Lee in a new game, typing as the game asks.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// The run: the offers before each game, the play-again question, and the
-// whole game played from the first room to the win.
+// The run: the offers, playing again, and a whole game played to the win.
 #include "game_fixture.h"
 
 #include "game/gameclock.h"

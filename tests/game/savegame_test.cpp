@@ -1,5 +1,4 @@
-// Saved positions: the game's directory, the file's name, the storage-area
-// question, the 159-line file and what a damaged one does.
+// Saved positions, from the game's directory to what a damaged file does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,5 +1,4 @@
-// The room, the welcome picture, the instructions, the magazine's note and
-// the sign, for callers with and without colour.
+// The game's screens, for callers with colour and without.
 #include "game_fixture.h"
 
 #include <set>
