@@ -1,8 +1,9 @@
-// The one way back to the BBS: the closing screen, the line released.
+// The ways back to the BBS: the closing screen and the line released, or a hang-up.
 #include <array>
 #include <string_view>
 
 #include "door/door.h"
+#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -136,6 +137,25 @@ void LEAVE(int16_t exit_code) {
     platform::scr_cursor(true);
     platform::scr_write(Cp437(160, ' ') + "\n");
     platform::exit_program(exit_code);
+}
+
+void LOSTCARR() {
+    platform::COMCLOSE();
+    CARRMSG();
+}
+
+void CARRMSG() {
+    // The local screen only: the line is already closed.
+    platform::CLRTOP();
+    platform::scr_write("\n\n");
+    platform::scr_color(28, 0);
+    platform::scr_write(Cp437(26, ' ') + "*");
+    platform::scr_color(15, 0);
+    platform::scr_write(" Loss of Carrier Detected ");
+    platform::scr_color(28, 0);
+    platform::scr_write("*\n");
+    platform::scr_color(15, 0);
+    platform::exit_program(0);
 }
 
 }  // namespace door
