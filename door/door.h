@@ -72,8 +72,9 @@ constexpr int16_t kKeyCtrlF10 = 359;
 int16_t GETKEY();
 
 // GETKEY's idle poll sleeps at most ms while it lives, and the earlier limit
-// comes back when it goes. A loop that keeps its own pace (an animation's
-// frames) sets 0, so the poll between its waits does not sleep.
+// comes back when it goes; kIdleUntilNextSecond, the limit outside any
+// guard, lets it sleep until the clock has work. A loop that keeps its own
+// pace (an animation's frames) sets 0, so its poll does not sleep.
 constexpr int64_t kIdleUntilNextSecond = -1;
 class IdlePollLimit {
 public:
@@ -85,6 +86,7 @@ public:
 private:
     int64_t earlier_;
 };
+
 // An edited input line; the buffer's length is the most that can be typed.
 void DOORGETS(Cp437& buffer);
 // Sends a silent caller back after five minutes.

@@ -16,7 +16,7 @@ namespace {
 // How long one idle poll may sleep: -1 until the next second of the clock
 // (when the status-bar clock and the time checks have work), 0 for a poll
 // inside an animation that keeps its own pace.
-int64_t idle_limit_ms = -1;
+int64_t idle_limit_ms = kIdleUntilNextSecond;
 
 // The date SECSNOW saw first.
 bool have_first_date = false;
