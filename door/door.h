@@ -12,7 +12,7 @@
 
 namespace door {
 
-// ---- Output (MAIN, GAPPUTS, GETCOLOR) ----
+// ---- Output (output.cpp, gapputs.cpp) ----
 
 // Shows a text in the colour markup to the caller and on the local screen.
 // mode -1 raw, 0 markup, 1 markup and a BEL to the caller, 2 centring only;
@@ -30,7 +30,20 @@ void GETCOLOR(int16_t& fg, int16_t& bg);
 // Forgets a sequence in progress and the saved position (tests, start-up).
 void gapputs_reset();
 
-// ---- Input (MAIN) ----
+// For the sysop's screen only while it lives: LocalMode is 1, so nothing
+// reaches the caller's line, and the earlier value comes back when it goes.
+class LocalScreenOnly {
+public:
+    LocalScreenOnly();
+    ~LocalScreenOnly();
+    LocalScreenOnly(const LocalScreenOnly&) = delete;
+    LocalScreenOnly& operator=(const LocalScreenOnly&) = delete;
+
+private:
+    int16_t earlier_;
+};
+
+// ---- Input (input.cpp) ----
 
 // Names the running routine in CurRoutine for the error log, and gives the
 // caller's name back when the routine returns. A failure thrown through it
@@ -54,8 +67,26 @@ constexpr int16_t kKeyF1 = -1;
 constexpr int16_t kKeyStatus = -2;  // a status-bar key was handled
 constexpr int16_t kKeyCtrlF10 = 359;
 
-// One poll of both keyboards; never waits long (see GETKEY in main.cpp).
+// One poll of both keyboards; with nothing typed it sleeps at most until
+// the next second of the clock (see IdlePollLimit).
 int16_t GETKEY();
+
+// GETKEY's idle poll sleeps at most ms while it lives, and the earlier limit
+// comes back when it goes; kIdleUntilNextSecond, the limit outside any
+// guard, lets it sleep until the clock has work. A loop that keeps its own
+// pace (an animation's frames) sets 0, so its poll does not sleep.
+constexpr int64_t kIdleUntilNextSecond = -1;
+class IdlePollLimit {
+public:
+    explicit IdlePollLimit(int64_t ms);
+    ~IdlePollLimit();
+    IdlePollLimit(const IdlePollLimit&) = delete;
+    IdlePollLimit& operator=(const IdlePollLimit&) = delete;
+
+private:
+    int64_t earlier_;
+};
+
 // An edited input line; the buffer's length is the most that can be typed.
 void DOORGETS(Cp437& buffer);
 // Sends a silent caller back after five minutes.
@@ -67,29 +98,32 @@ void secsnow_reset();
 // Erases n characters left of the cursor on both screens.
 void BACKSPC(int16_t n);
 
-// ---- Screens and prompts (MAIN) ----
+// ---- Screens and prompts (prompts.cpp) ----
 
 void CLEARSCR();
 void PAUSEKEY();
 void COLORSEL();
 
-// ---- Time limit and sysop keys (MAIN, TIMCRED) ----
+// ---- Time limit (time_limit.cpp) ----
 
 void TIMECHK();
 void TIMCRED(int16_t mode);
 void WAITSECS(int16_t n);
+
+// ---- Sysop keys (sysop_keys.cpp) ----
+
 // The sysop's extended keys (ESC as 27); returns GETKEY's value, 0 (no key)
 // for a key without a function.
 int16_t SYSOPKEY(int16_t scan);
 
-// ---- Status bar (STATUS) ----
+// ---- Status bar (status.cpp) ----
 
 void STATUS(int16_t page);
 void CLOCKUPD();
 // Forgets the minute the clock last saw (tests).
 void clockupd_reset();
 
-// ---- Chat and terminal detection (DOCHAT, DETECT) ----
+// ---- Chat and terminal detection (dochat.cpp, detect.cpp) ----
 
 void DOCHAT();
 void CHATCHAR(int16_t key);
@@ -98,7 +132,7 @@ void chat_reset();
 void DETECT();
 void WAITRPLY(int16_t secs, Cp437& reply);
 
-// ---- Strings and files (REPLACST, NAMECAS2) ----
+// ---- Strings and files (strings.cpp) ----
 
 void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacement, int16_t& found,
               int16_t& emptypattern);
@@ -106,14 +140,14 @@ void NAMECASE(Cp437& name);
 Cp437 TRIMNUL(Cp437& text);
 int16_t NOFILE(std::string_view path);
 
-// ---- Start, carrier and leaving (INITDOOR, CARRIER, LEAVE) ----
+// ---- Start (initdoor.cpp), leaving and the carrier (leave.cpp) ----
 
 void INITDOOR();
 [[noreturn]] void LEAVE(int16_t exit_code);
 [[noreturn]] void LOSTCARR();
 [[noreturn]] void CARRMSG();
 
-// ---- The command line ----
+// ---- The command line (command_line.cpp) ----
 
 // The words of the door's command line as typed, split at blanks.
 std::vector<Cp437> command_words();

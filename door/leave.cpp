@@ -1,8 +1,9 @@
-// The one way back to the BBS: the closing screen, the line released.
+// The ways back to the BBS: the closing screen and the line released, or a hang-up.
 #include <array>
 #include <string_view>
 
 #include "door/door.h"
+#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -94,6 +95,30 @@ Cp437 rip_scene(const Cp437& r) {
            "|@7E4B   " + r.substr(64, 12) + "|w0000000000|#|#|#" + e;
 }
 
+// The closing box (plain text for a caller without colour), and two
+// seconds to read it.
+void closing_screen() {
+    Cp437 a = unscramble(kTextA, kBoxShift);
+    Cp437 b = unscramble(kTextB, kBoxShift);
+    put_date(a);
+    if (Door.GraphMode == 1) {
+        DOORPUTS(closing_box(a, b), 0, 1);
+    } else {
+        const Cp437 indent(13, ' ');
+        CLEARSCR();
+        NEWLINES(5);
+        DOORPUTS(indent + title_line(), 0, 1);
+        NEWLINES(2);
+        DOORPUTS(indent + Cp437(6, ' ') + a, 0, 1);
+        NEWLINES(1);
+        DOORPUTS(indent + Cp437(4, ' ') + b, 0, 1);
+        NEWLINES(1);
+        DOORPUTS(indent + Cp437(14, ' ') + "Internet \xFE " + Cp437(kWebAddress), 0, 1);
+    }
+    NEWLINES(1);
+    WAITSECS(2);
+}
+
 }  // namespace
 
 void LEAVE(int16_t exit_code) {
@@ -103,30 +128,13 @@ void LEAVE(int16_t exit_code) {
             Cp437 r = unscramble(kTextR, kRipShift);
             put_date(r);
             platform::COMPUTS(rip_scene(r));
-            Door.LocalMode = 1;  // the box below is for the sysop only
-        }
-        Cp437 a = unscramble(kTextA, kBoxShift);
-        Cp437 b = unscramble(kTextB, kBoxShift);
-        put_date(a);
-        if (Door.GraphMode == 1) {
-            DOORPUTS(closing_box(a, b), 0, 1);
-        } else {
-            const Cp437 indent(13, ' ');
-            CLEARSCR();
-            NEWLINES(5);
-            DOORPUTS(indent + title_line(), 0, 1);
-            NEWLINES(2);
-            DOORPUTS(indent + Cp437(6, ' ') + a, 0, 1);
-            NEWLINES(1);
-            DOORPUTS(indent + Cp437(4, ' ') + b, 0, 1);
-            NEWLINES(1);
-            DOORPUTS(indent + Cp437(14, ' ') + "Internet \xFE " + Cp437(kWebAddress), 0, 1);
-        }
-        NEWLINES(1);
-        WAITSECS(2);
-        if (!Door.RipActive.empty()) {
-            Door.LocalMode = 0;
+            {
+                LocalScreenOnly sysop_only;  // the caller has the scene; the box is the sysop's
+                closing_screen();
+            }
             platform::COMPUTS("\f" + Door.CrLf + "!|*|1K|#|#|#" + Door.CrLf);
+        } else {
+            closing_screen();
         }
     }
     if (Door.LocalMode == 0) platform::COMCLOSE();
@@ -136,6 +144,25 @@ void LEAVE(int16_t exit_code) {
     platform::scr_cursor(true);
     platform::scr_write(Cp437(160, ' ') + "\n");
     platform::exit_program(exit_code);
+}
+
+void LOSTCARR() {
+    platform::COMCLOSE();
+    CARRMSG();
+}
+
+void CARRMSG() {
+    // The local screen only: the line is already closed.
+    platform::CLRTOP();
+    platform::scr_write("\n\n");
+    platform::scr_color(28, 0);
+    platform::scr_write(Cp437(26, ' ') + "*");
+    platform::scr_color(15, 0);
+    platform::scr_write(" Loss of Carrier Detected ");
+    platform::scr_color(28, 0);
+    platform::scr_write("*\n");
+    platform::scr_color(15, 0);
+    platform::exit_program(0);
 }
 
 }  // namespace door

@@ -143,11 +143,11 @@ void ERRTRAP(const platform::RunError& failure) {
     Cp437 record = error_record(number);
 
     // The box is for the sysop alone: the caller's line is kept out of it.
-    int16_t local = d.LocalMode;
-    d.LocalMode = 1;
     d.GraphMode = 1;
-    door::DOORPUTS(error_box(number), 0, 1);
-    d.LocalMode = local;
+    {
+        door::LocalScreenOnly sysop_only;
+        door::DOORPUTS(error_box(number), 0, 1);
+    }
 
     // One write per record: two nodes failing at once never interleave. A
     // log that cannot be written is told to the sysop and ends the run at

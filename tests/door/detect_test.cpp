@@ -5,46 +5,42 @@
 
 using namespace door;
 
-TEST(Detect, RipTerminalAnswersTheFirstQuery) {
-    fake::fresh_door(true);
-    fake::caller_type("RIPSCRIP015400\r", 300);
-    DETECT();
-    EXPECT_EQ(Door.RipActive, "RIPSCRIP015400\r");
-    EXPECT_EQ(Door.GraphMode, 1);
-    EXPECT_EQ(fake::sent(), "\r\n\x1b[!\b \b\b \b\b \b");  // no ANSI request
-}
-
-TEST(Detect, AnsiTerminalAnswersTheCursorRequest) {
-    fake::fresh_door(true);
-    fake::caller_type("\x1b[1;1R", 2500);
-    DETECT();
-    EXPECT_EQ(Door.RipActive, "");
-    EXPECT_EQ(Door.GraphMode, 1);
-    EXPECT_NE(fake::sent().find("\x1b[6n\b \b\b \b\b \b"), std::string::npos);
-}
-
-TEST(Detect, PlainTerminalTakesAboutFourSeconds) {
-    fake::fresh_door(true);
-    platform::scr_write("ab");
-    DETECT();
-    EXPECT_EQ(Door.GraphMode, 0);
-    EXPECT_EQ(Door.RipActive, "");
-    EXPECT_NEAR(static_cast<double>(fake::now_ms() - 1'000'000), 4000, 100);
-    EXPECT_EQ(fake::row(1), "");
-}
-
-TEST(Detect, OtherAnswerStillCountsAsRipInUse) {
-    fake::fresh_door(true);
-    fake::caller_type("0\r", 100);
-    DETECT();
-    EXPECT_EQ(Door.RipActive, "0\r");
-    EXPECT_EQ(Door.GraphMode, 0);
-    EXPECT_NE(fake::sent().find("\x1b[6n"), std::string::npos);
-
-    fake::fresh_door(true);
-    Door.GraphMode = 1;  // the drop file said ANSI: only the RIP query
-    DETECT();
-    EXPECT_EQ(fake::sent().find("\x1b[6n"), std::string::npos);
+TEST(Detect, TellsTheTerminalByItsAnswer) {
+    // The RIP query, then (unless RIP or the drop file gave colour) the ANSI
+    // cursor request; each waits two seconds and is erased on the local
+    // screen. Any answer to the first query counts as RIP in use.
+    const std::string rip_query = "\r\n\x1b[!\b \b\b \b\b \b";
+    const std::string both_queries = rip_query + "\x1b[6n\b \b\b \b\b \b";
+    struct {
+        std::string_view terminal;
+        std::string answer;  // what the terminal sends, and when
+        int64_t answer_ms;
+        int16_t graph_before;  // 1: the drop file said ANSI
+        std::string rip;
+        int16_t graph;
+        std::string sent;
+        int64_t took_ms;
+    } cases[] = {
+        {"RIP", "RIPSCRIP015400\r", 300, 0, "RIPSCRIP015400\r", 1, rip_query, 300},
+        {"ANSI", "\x1b[1;1R", 2500, 0, "", 1, both_queries, 4000},  // no CR ends the wait
+        {"plain", "", 0, 0, "", 0, both_queries, 4000},
+        {"other answer", "0\r", 100, 0, "0\r", 0, both_queries, 2100},
+        {"ANSI from the drop file", "", 0, 1, "", 1, rip_query, 2000},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        fake::fresh_door(true);
+        Door.GraphMode = c.graph_before;
+        platform::scr_write("ab");
+        if (!c.answer.empty()) fake::caller_type(c.answer, c.answer_ms);
+        int64_t start = fake::now_ms();
+        DETECT();
+        EXPECT_EQ(Door.RipActive, c.rip);
+        EXPECT_EQ(Door.GraphMode, c.graph);
+        EXPECT_EQ(fake::sent(), c.sent);
+        EXPECT_NEAR(static_cast<double>(fake::now_ms() - start), static_cast<double>(c.took_ms), 100);
+        EXPECT_EQ(fake::row(1), "");
+    }
 }
 
 TEST(Detect, AHangUpEndsTheWaitAndAFloodIsBounded) {

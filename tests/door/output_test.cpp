@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/door_fixture.h"
+#include "platform/run_error.h"
 
 using namespace door;
 
@@ -98,4 +99,26 @@ TEST(Colorput, OnlyForColourCallers) {
     Door.GraphMode = 1;
     COLORPUT("\x1b[0;1;32m");
     EXPECT_EQ(fake::sent(), "\x1b[0;1;32m");
+}
+
+TEST(LocalScreenOnly, KeepsTheLineOutAndPutsTheModeBack) {
+    for (bool remote : {true, false}) {
+        SCOPED_TRACE(remote);
+        fake::fresh_door(remote);
+        const int16_t before = Door.LocalMode;
+        {
+            LocalScreenOnly sysop_only;
+            DOORPUTS("For the sysop", 1, 1);
+        }
+        EXPECT_EQ(Door.LocalMode, before);
+        EXPECT_EQ(fake::sent(), "");
+        EXPECT_EQ(fake::row(1), "For the sysop");
+        // A failure thrown through it puts the mode back too.
+        try {
+            LocalScreenOnly sysop_only;
+            throw platform::RunError(platform::kInputPastEnd, "input past end");
+        } catch (const platform::RunError&) {
+            EXPECT_EQ(Door.LocalMode, before);
+        }
+    }
 }

@@ -179,6 +179,25 @@ TEST(Getkey, WaitingSleepsUntilTheNextSecond) {
     EXPECT_EQ(fake::now_ms() - 1'000'000, 10'000);
 }
 
+TEST(Getkey, AnIdlePollLimitHoldsWhileItLives) {
+    fake::fresh_door();
+    auto slept = [start = fake::now_ms()] { return fake::now_ms() - start; };
+    {
+        IdlePollLimit quarter(250);
+        EXPECT_EQ(GETKEY(), 0);
+        EXPECT_EQ(slept(), 250);
+        {
+            IdlePollLimit pace(0);  // an animation's poll does not sleep
+            EXPECT_EQ(GETKEY(), 0);
+            EXPECT_EQ(slept(), 250);
+        }
+        EXPECT_EQ(GETKEY(), 0);
+        EXPECT_EQ(slept(), 500);
+    }
+    EXPECT_EQ(GETKEY(), 0);  // to the next second again
+    EXPECT_EQ(slept(), 1000);
+}
+
 TEST(Idlechk, SendsASilentCallerBackAfterFiveMinutes) {
     for (int64_t after : {300'000LL, 300'999LL}) {
         SCOPED_TRACE(after);

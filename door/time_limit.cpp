@@ -1,0 +1,56 @@
+// The caller's time: the limit and its warning, waits, and time not charged.
+#include "door/door.h"
+#include "door/numbers.h"
+#include "platform/probes.h"
+#include "platform/serial.h"
+
+namespace door {
+
+namespace {
+
+// When the period that is not charged began (the sysop's shell, a chat).
+int32_t credit_start = 0;
+
+}  // namespace
+
+void TIMECHK() {
+    if (Door.BbsType == "LOCAL" || Door.ChatActive == 1) return;
+    if (Door.LocalMode != 1 && Door.WarnState == 0) Door.WarnState = 1;
+    Door.NowSecs = SECSNOW();
+    double left = (static_cast<double>(Door.TimeAdjust) + Door.TimeLimit) -
+                  static_cast<double>(Door.NowSecs - Door.StartSecs) / 60.0;
+    int32_t rounded = round_half_even(left);
+    Door.TimeLeft = static_cast<int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
+    if (Door.TimeLeft <= 0) {
+        COLORPUT("\x1b[0;1;31m");
+        GAPPUTS(Door.ExpireText);
+        COLORPUT("\x1b[0;1;33m");
+        LEAVE(0);
+    }
+    if (Door.TimeLeft <= 5 && Door.WarnState == 1) {
+        Door.WarnState = 2;  // once per call
+        GAPPUTS(Door.WarnText);
+    }
+}
+
+void TIMCRED(int16_t mode) {
+    if (mode == 1) {
+        credit_start = SECSNOW();
+        return;
+    }
+    // One sum, rounded once: halves go to the even number.
+    double sum = Door.TimeAdjust + static_cast<double>(SECSNOW() - credit_start) / 60.0;
+    int32_t adjusted = round_half_even(sum);
+    Door.TimeAdjust = static_cast<int16_t>(adjusted < -32768 ? -32768 : adjusted > 32767 ? 32767 : adjusted);
+    TIMECHK();
+}
+
+void WAITSECS(int16_t n) {
+    if (n <= 0) return;
+    // A caller who hangs up during the wait is not waited for.
+    if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
+    platform::TICKWAIT(static_cast<int16_t>(n * 18));
+    if (Door.LocalMode == 0 && platform::COMLOST() != 0) LOSTCARR();
+}
+
+}  // namespace door
