@@ -1,3 +1,4 @@
+// The one record of the call.
 #include "door/doorrec.h"
 
 namespace door {

@@ -1,3 +1,4 @@
+// Numbers to text and back, as the door writes and reads them.
 #include "door/numbers.h"
 
 #include <charconv>
