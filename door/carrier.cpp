@@ -1,6 +1,5 @@
 // The caller hung up: release the line, tell the sysop, end the run.
 #include "door/door.h"
-#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"

@@ -1,6 +1,5 @@
 // The colour in which the local screen writes now.
 #include "door/door.h"
-#include "platform/probes.h"
 #include "platform/screen.h"
 
 namespace door {

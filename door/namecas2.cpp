@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "door/door.h"
-#include "platform/probes.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace door {
 

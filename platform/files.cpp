@@ -259,4 +259,20 @@ void on_replace(void (*hook)(const char* temp)) { replace_hook = hook; }
 
 void fail_writes(int err) { injected_write_errno = err; }
 
+// Paths are not cut to a DOS buffer: on the host they are often longer.
+void DIREXIST(std::string_view path, int16_t& result) {
+    result = 0;
+    if (path.empty()) return;
+    if (path.find_first_of("?*") != std::string_view::npos) return;
+    if (path == "\\" || path == "/") {
+        result = -1;
+        return;
+    }
+    char last = path.back();
+    if (last == '\\' || last == '/') return;
+    result = dir_exists(path) ? -1 : 0;
+}
+
+int16_t CANOPEN(std::string_view path) { return can_open(path) ? -1 : 0; }
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 // in its directory.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ std::string find_file(std::string_view path);
 
 bool can_open(std::string_view path);
 bool dir_exists(std::string_view path);
+
+// The door's tests of a path: -1 when it names a directory (a wildcard or a
+// trailing separator never does, the root always does), else 0; and -1 when
+// it names a file that can be opened.
+void DIREXIST(std::string_view path, int16_t& result);
+int16_t CANOPEN(std::string_view path);
 
 // Creates one directory level; throws RunError when it cannot.
 void make_dir(std::string_view path);

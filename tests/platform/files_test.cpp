@@ -1,5 +1,6 @@
-// Files: reads bounded to small regular files, replacing a file through a
-// new file of this process's own, and the clean-up a signal runs.
+// Files: the door's tests of a path, reads bounded to small regular files,
+// replacing a file through a new file of this process's own, and the
+// clean-up a signal runs.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -42,6 +45,25 @@ std::string listing(const std::string& dir) {
 }
 
 }  // namespace
+
+TEST(Files, DirexistAndCanopen) {
+    std::string dir = testing::TempDir() + "probe_dir";
+    std::remove(dir.c_str());
+    std::string made = "mkdir -p " + dir;
+    ASSERT_EQ(std::system(made.c_str()), 0);
+    struct {
+        std::string path;
+        int16_t result;
+    } cases[] = {{dir, -1}, {dir + "/", 0}, {dir + "*", 0}, {"", 0}, {"\\", -1}, {dir + "/missing", 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int16_t result = 7;
+        platform::DIREXIST(c.path, result);
+        EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(platform::CANOPEN(""), 0);
+    EXPECT_EQ(platform::CANOPEN(dir + "/missing"), 0);
+}
 
 TEST(ReadFile, TakesASmallRegularFileWhole) {
     fake::ScratchDir dir;
