@@ -1,7 +1,8 @@
 // Files and directories. Configured paths may use "\" or "/"; the host's
 // file system keeps case, so a path is never upper-cased, and a file named
 // in the configuration that is missing is looked up without regard to case
-// in its directory.
+// in its directory. The paths' rules are here (files.cpp); what touches the
+// file system is the host's (host_files.cpp).
 #pragma once
 
 #include <cstdint>
@@ -53,12 +54,5 @@ void append_file(std::string_view path, std::string_view data);
 // Removes the temporary file of a replace_file that is under way; for the
 // handlers of the signals that end the door. Async-signal-safe.
 void file_signal_cleanup();
-
-// Tests: the next writes fail with this errno (0 stops it).
-void fail_writes(int err);
-
-// Tests: called with the new file's path once replace_file has written
-// and closed it, just before the rename (nullptr stops it).
-void on_replace(void (*hook)(const char* temp));
 
 }  // namespace platform
