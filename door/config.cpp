@@ -11,8 +11,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/probes.h"
 #include "platform/run_error.h"
+#include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 

@@ -4,7 +4,6 @@
 
 #include "door/door.h"
 #include "platform/console.h"
-#include "platform/probes.h"
 #include "platform/serial.h"
 
 namespace door {

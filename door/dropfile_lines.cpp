@@ -7,7 +7,7 @@
 #include "door/dropfile.h"
 #include "door/dropfile_text.h"
 #include "door/numbers.h"
-#include "platform/probes.h"
+#include "platform/screen.h"
 
 namespace door {
 

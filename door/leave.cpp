@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"

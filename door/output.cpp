@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "door/door.h"
-#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 

@@ -2,7 +2,8 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "platform/probes.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
 #include "platform/serial.h"
 
 namespace door {

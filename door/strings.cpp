@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "platform/probes.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace door {
 

@@ -3,7 +3,6 @@
 
 #include "door/config.h"
 #include "door/door.h"
-#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 

@@ -1,7 +1,7 @@
 // The caller's time: the limit and its warning, waits, and time not charged.
 #include "door/door.h"
 #include "door/numbers.h"
-#include "platform/probes.h"
+#include "platform/clock.h"
 #include "platform/serial.h"
 
 namespace door {

@@ -11,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"

@@ -1,5 +1,6 @@
-// The host's clocks. The fake platform replaces these in tests with a
-// clock the test moves.
+// The clocks: the host's local time and monotonic clock (the fake platform
+// replaces them in tests with a clock the test moves), and the BIOS ticks
+// counted from them.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,11 @@ int64_t monotonic_ms();
 
 // Sleeps; the waiting door costs nothing.
 void sleep_ms(int64_t ms);
+
+// BIOS clock ticks, 18.2065 a second, from the monotonic clock.
+uint32_t bios_ticks();
+
+// Waits to the given tick boundary from now, or until the caller hangs up.
+void TICKWAIT(int16_t ticks);
 
 }  // namespace platform

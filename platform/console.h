@@ -20,6 +20,11 @@ LocalKey local_key();
 // Looks at the next local key without taking it.
 LocalKey local_key_peek();
 
+// The next local key as the BIOS keyboard buffer holds it, not taken: a
+// character in the low byte, an extended key's scan code in the high byte
+// (a NUL character as 0x0100); 0 when there is none.
+uint16_t KEYPEEK();
+
 // Draws what changed on the local screen.
 void console_flush();
 

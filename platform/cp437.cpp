@@ -110,4 +110,21 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+void PROPCASE(Cp437& text) {
+    bool in_word = false;
+    for (char& c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
+            if (in_word) {
+                if (u <= 'Z') c = static_cast<char>(u + 32);
+            } else {
+                if (u >= 'a') c = static_cast<char>(u - 32);
+                in_word = true;
+            }
+        } else {
+            in_word = u >= '0' && u <= '9';
+        }
+    }
+}
+
 }  // namespace platform

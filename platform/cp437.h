@@ -1,4 +1,4 @@
-// Text in code page 437, and its mapping to and from Unicode.
+// Text in code page 437: its glyphs in Unicode, and the case of its words.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,9 @@ unsigned char unicode_to_cp437(char32_t cp);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);
+
+// Each word with a capital first letter and the rest small; a digit joins
+// a word ("3rd"), anything else ends one ("O'Neil").
+void PROPCASE(Cp437& text);
 
 }  // namespace platform

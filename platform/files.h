@@ -1,9 +1,11 @@
 // Files and directories. Configured paths may use "\" or "/"; the host's
 // file system keeps case, so a path is never upper-cased, and a file named
 // in the configuration that is missing is looked up without regard to case
-// in its directory.
+// in its directory. The paths' rules are here (files.cpp); what touches the
+// file system is the host's (host_files.cpp).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,12 @@ std::string find_file(std::string_view path);
 
 bool can_open(std::string_view path);
 bool dir_exists(std::string_view path);
+
+// The door's tests of a path: -1 when it names a directory (a wildcard or a
+// trailing separator never does, the root always does), else 0; and -1 when
+// it names a file that can be opened.
+void DIREXIST(std::string_view path, int16_t& result);
+int16_t CANOPEN(std::string_view path);
 
 // Creates one directory level; throws RunError when it cannot.
 void make_dir(std::string_view path);
@@ -46,12 +54,5 @@ void append_file(std::string_view path, std::string_view data);
 // Removes the temporary file of a replace_file that is under way; for the
 // handlers of the signals that end the door. Async-signal-safe.
 void file_signal_cleanup();
-
-// Tests: the next writes fail with this errno (0 stops it).
-void fail_writes(int err);
-
-// Tests: called with the new file's path once replace_file has written
-// and closed it, just before the rename (nullptr stops it).
-void on_replace(void (*hook)(const char* temp));
 
 }  // namespace platform

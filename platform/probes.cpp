@@ -1,20 +1,11 @@
+// The interrupts as the host answers them, and the probes that ask them.
 #include "platform/probes.h"
-
-#include <cmath>
-
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
 
 namespace platform {
 
 namespace {
 
 std::map<InterruptKey, REGSET> answers;
-
-constexpr double kTicksPerSecond = 18.2065;
 
 REGSET call(int number, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     REGSET in;
@@ -94,75 +85,5 @@ void GIVETIME() { call(0x15, 0x1000); }
 
 // The break keys reach nothing: the console is in raw mode with signals off.
 void NOBREAK() { call(0x21, 0x2523); }
-
-void CLRTOP() { scr_clear_rows(1, 23, 0x07); }
-
-void CLRALL() { scr_clear_rows(1, kScreenRows, 0x07); }
-
-uint32_t bios_ticks() { return static_cast<uint32_t>(static_cast<double>(monotonic_ms()) * kTicksPerSecond / 1000.0); }
-
-void TICKWAIT(int16_t ticks) {
-    if (ticks <= 0) return;
-    // What the door showed stays visible while it waits.
-    console_flush();
-    // Ends on the n-th tick boundary: between n-1 and n ticks from now, or
-    // at once when the caller hangs up meanwhile.
-    uint64_t target = static_cast<uint64_t>(bios_ticks()) + static_cast<uint64_t>(ticks);
-    for (;;) {
-        uint64_t now = bios_ticks();
-        if (now >= target) return;
-        double boundary_ms = std::ceil(static_cast<double>(target) * 1000.0 / kTicksPerSecond);
-        int64_t wait = static_cast<int64_t>(boundary_ms) - monotonic_ms();
-        if (com_wait_hangup(wait > 0 ? wait : 1)) return;
-    }
-}
-
-uint16_t KEYPEEK() {
-    LocalKey k = local_key_peek();
-    switch (k.kind) {
-        case LocalKey::kNone: return 0;
-        case LocalKey::kChar: return k.ch != 0 ? k.ch : 0x0100;
-        case LocalKey::kExtended: return static_cast<uint16_t>(k.scan << 8);
-    }
-    return 0;
-}
-
-void SPLITATR(int16_t& fg, int16_t& bg, uint8_t attr) {
-    fg = static_cast<int16_t>((attr & 0x0F) + ((attr & 0x80) ? 16 : 0));
-    bg = static_cast<int16_t>((attr >> 4) & 0x07);
-}
-
-void PROPCASE(Cp437& text) {
-    bool in_word = false;
-    for (char& c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
-            if (in_word) {
-                if (u <= 'Z') c = static_cast<char>(u + 32);
-            } else {
-                if (u >= 'a') c = static_cast<char>(u - 32);
-                in_word = true;
-            }
-        } else {
-            in_word = u >= '0' && u <= '9';
-        }
-    }
-}
-
-// Paths are not cut to a DOS buffer: on the host they are often longer.
-void DIREXIST(std::string_view path, int16_t& result) {
-    result = 0;
-    if (path.empty()) return;
-    if (path.find_first_of("?*") != std::string_view::npos) return;
-    if (path == "\\" || path == "/") {
-        result = -1;
-        return;
-    }
-    char last = path.back();
-    if (last == '\\' || last == '/') return;
-    result = dir_exists(path) ? -1 : 0;
-}
-
-int16_t CANOPEN(std::string_view path) { return can_open(path) ? -1 : 0; }
 
 }  // namespace platform

@@ -1,14 +1,8 @@
-// Small machine services: interrupts and multitaskers, the BIOS screen
-// clears and clock ticks, the keyboard peek, attributes, proper case and
-// file tests.
+// The interrupts, and the probes for DOS and the multitaskers through them.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <string_view>
-#include <utility>
-
-#include "platform/cp437.h"
 
 namespace platform {
 
@@ -40,17 +34,5 @@ void DVVER(int16_t& major, int16_t& minor);
 void WINVER(int16_t& major, int16_t& minor);
 void GIVETIME();
 void NOBREAK();
-void CLRTOP();
-void CLRALL();
-
-// BIOS clock ticks, 18.2065 a second, from the monotonic clock.
-uint32_t bios_ticks();
-void TICKWAIT(int16_t ticks);
-
-uint16_t KEYPEEK();
-void SPLITATR(int16_t& fg, int16_t& bg, uint8_t attr);
-void PROPCASE(Cp437& text);
-void DIREXIST(std::string_view path, int16_t& result);
-int16_t CANOPEN(std::string_view path);
 
 }  // namespace platform

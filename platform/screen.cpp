@@ -93,6 +93,15 @@ void scr_clear_rows(int first, int last, uint8_t attr) {
 
 void scr_reset() { the_screen = TextScreen{}; }
 
+void CLRTOP() { scr_clear_rows(1, 23, 0x07); }
+
+void CLRALL() { scr_clear_rows(1, kScreenRows, 0x07); }
+
+void SPLITATR(int16_t& fg, int16_t& bg, uint8_t attr) {
+    fg = static_cast<int16_t>((attr & 0x0F) + ((attr & 0x80) ? 16 : 0));
+    bg = static_cast<int16_t>((attr >> 4) & 0x07);
+}
+
 std::string scr_row_text(int row) {
     if (row < 1 || row > kScreenRows) return {};
     std::string text;

@@ -60,6 +60,14 @@ Cell scr_cell(int row, int col);
 void scr_clear_rows(int first, int last, uint8_t attr);
 void scr_reset();
 
+// The BIOS clears: the rows above the status bar, and the whole screen.
+void CLRTOP();
+void CLRALL();
+
+// A PC attribute back into its 0..31 foreground (16 = blink) and 0..7
+// background.
+void SPLITATR(int16_t& fg, int16_t& bg, uint8_t attr);
+
 // Text of one row, trailing blanks removed (for tests and diagnostics).
 std::string scr_row_text(int row);
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "fake/door_fixture.h"
-#include "platform/probes.h"
 #include "platform/run_error.h"
 
 using namespace door;

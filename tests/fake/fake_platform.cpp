@@ -8,7 +8,6 @@
 #include "door/doorrec.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
@@ -106,7 +105,10 @@ void reset() {
     st = State{};
     platform::scr_reset();
     platform::interrupt_answers().clear();
-    platform::fail_writes(0);
+    for (int call = 0; call < kSysCalls; ++call) {
+        fail_sys(static_cast<Sys>(call), 0);
+        before_sys(static_cast<Sys>(call), nullptr);
+    }
 }
 
 void set_time(const platform::DateTime& when) {

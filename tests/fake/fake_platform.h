@@ -1,5 +1,6 @@
 // The fake platform: linked in place of the host's edge. A clock the test
-// moves, a key queue for each keyboard, the bytes sent to the caller.
+// moves, a key queue for each keyboard, the bytes sent to the caller, and
+// system calls of the file code that fail when a test says so.
 #pragma once
 
 #include <cstdint>
@@ -61,5 +62,33 @@ void set_shell_ms(int64_t ms);  // how long the sysop's shell runs
 int shell_runs();
 // A run without a sysop's terminal (a BBS daemon, the caller on stdio).
 void set_console(bool present);
+
+// ---- Files: the host's file code on the real file system, through system
+// calls that a test can make fail ----
+enum class Sys {
+    kOpen,
+    kClose,
+    kRead,
+    kWrite,
+    kFsync,
+    kFstat,
+    kStat,
+    kMkdir,
+    kRename,
+    kUnlink,
+    kOpendir,
+    kReaddir,
+    kClosedir,
+    kSigprocmask,
+};
+constexpr int kSysCalls = static_cast<int>(Sys::kSigprocmask) + 1;
+// From now on every such call fails with err (0 lets them through again).
+// A failed call touches nothing, but for close and closedir: as on Linux,
+// their descriptor is gone all the same.
+void fail_sys(Sys call, int err);
+// Runs before every such call, with its path (the old name of a rename;
+// empty for a call on a descriptor); nullptr stops it. The hook may call
+// the file code again.
+void before_sys(Sys call, void (*hook)(const char* path));
 
 }  // namespace fake

@@ -45,7 +45,7 @@ protected:
         fs::current_path(dir);
     }
     void TearDown() override {
-        platform::fail_writes(0);
+        fake::fail_sys(fake::Sys::kWrite, 0);
         fs::current_path(home);
     }
     std::string log() const {
@@ -200,10 +200,10 @@ TEST_F(ErrTrap, UnwritableLogIsToldAndEndsAtOnce) {
         fake::fresh_door(true);
         Door.ProgTitle = "The Plumhall";
         Door.CurRoutine = "UserDirName";
-        platform::fail_writes(c.write_errno);
+        fake::fail_sys(fake::Sys::kWrite, c.write_errno);
         int64_t start = fake::now_ms();
         EXPECT_EQ(trap(53), 0);
-        platform::fail_writes(0);
+        fake::fail_sys(fake::Sys::kWrite, 0);
         EXPECT_EQ(fake::now_ms() - start, 0);  // no countdown, no wait
         EXPECT_FALSE(fake::line_open());
         EXPECT_EQ(fake::sent(), "");

@@ -76,7 +76,7 @@ protected:
         GameDir = dir.string();
     }
     void TearDown() override {
-        platform::fail_writes(0);
+        fake::fail_sys(fake::Sys::kWrite, 0);
         GameDir.clear();
     }
     fake::ScratchDir scratch;
@@ -392,10 +392,10 @@ TEST_F(SaveGame, FullDiskKeepsTheEarlierSave) {
     SAVEGAME();
     const std::string earlier = read_all(dir / "ANNA_LEE.SA1");
     Game.Room = Game.ShownRoom = kOffice;
-    platform::fail_writes(ENOSPC);
+    fake::fail_sys(fake::Sys::kWrite, ENOSPC);
     fake::local_type("1\r");
     EXPECT_EQ(failure_of(SAVEGAME), platform::kDiskFull);
-    platform::fail_writes(0);
+    fake::fail_sys(fake::Sys::kWrite, 0);
     EXPECT_EQ(read_all(dir / "ANNA_LEE.SA1"), earlier);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -70,3 +70,9 @@ TEST(Cp437, Utf8) {
         EXPECT_EQ(out, "x" + std::string(bytes));
     }
 }
+
+TEST(Cp437, Propcase) {
+    std::string name = "o'NEIL mc-donald 3RD";
+    platform::PROPCASE(name);
+    EXPECT_EQ(name, "O'Neil Mc-Donald 3rd");
+}

@@ -1,5 +1,6 @@
-// Files: reads bounded to small regular files, replacing a file through a
-// new file of this process's own, and the clean-up a signal runs.
+// Files: the door's tests of a path, reads bounded to small regular files,
+// replacing a file through a new file of this process's own, the clean-up a
+// signal runs, and the errno of every failed call carried to the caller.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "fake/fake_platform.h"
 #include "fake/in_child.h"
 #include "fake/scratch_dir.h"
 #include "platform/run_error.h"
@@ -42,6 +48,25 @@ std::string listing(const std::string& dir) {
 }
 
 }  // namespace
+
+TEST(Files, DirexistAndCanopen) {
+    std::string dir = testing::TempDir() + "probe_dir";
+    std::remove(dir.c_str());
+    std::string made = "mkdir -p " + dir;
+    ASSERT_EQ(std::system(made.c_str()), 0);
+    struct {
+        std::string path;
+        int16_t result;
+    } cases[] = {{dir, -1}, {dir + "/", 0}, {dir + "*", 0}, {"", 0}, {"\\", -1}, {dir + "/missing", 0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int16_t result = 7;
+        platform::DIREXIST(c.path, result);
+        EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(platform::CANOPEN(""), 0);
+    EXPECT_EQ(platform::CANOPEN(dir + "/missing"), 0);
+}
 
 TEST(ReadFile, TakesASmallRegularFileWhole) {
     fake::ScratchDir dir;
@@ -106,16 +131,16 @@ TEST(ReplaceFile, TwoAtOnceBothSucceedAndTheLaterWins) {
     const std::string path = scratch.write("ANNA_LEE.SA1", "before");
     // While the first save waits to rename, a second one to the same file
     // runs whole: it finds a name of its own and renames first.
-    platform::on_replace([](const char* temp) {
+    fake::before_sys(fake::Sys::kRename, [](const char* temp) {
         first_temp = temp;
         EXPECT_EQ(read_all(temp), "first");
-        platform::on_replace([](const char* temp) { second_temp = temp; });
+        fake::before_sys(fake::Sys::kRename, [](const char* temp) { second_temp = temp; });
         platform::replace_file(dir->path() + "/ANNA_LEE.SA1", "second");
-        platform::on_replace(nullptr);
+        fake::before_sys(fake::Sys::kRename, nullptr);
         EXPECT_EQ(read_all(dir->path() + "/ANNA_LEE.SA1"), "second");
     });
     EXPECT_NO_THROW(platform::replace_file(path, "first"));
-    platform::on_replace(nullptr);
+    fake::before_sys(fake::Sys::kRename, nullptr);
     EXPECT_EQ(read_all(path), "first");
     EXPECT_EQ(listing(scratch.path()), "ANNA_LEE.SA1\n");
     // Both new files lay beside the old one, under different names.
@@ -137,7 +162,7 @@ TEST(ReplaceFile, SignalCleanUpLeavesOnlyTheOldFile) {
             ::_exit(0);
         };
         ::sigaction(SIGTERM, &act, nullptr);
-        platform::on_replace([](const char*) { ::raise(SIGTERM); });
+        fake::before_sys(fake::Sys::kRename, [](const char*) { ::raise(SIGTERM); });
         platform::replace_file(path, "after");
         return 1;  // the signal did not end it
     });
@@ -149,4 +174,92 @@ TEST(ReplaceFile, SignalCleanUpLeavesOnlyTheOldFile) {
     platform::file_signal_cleanup();
     EXPECT_EQ(listing(scratch.path()), "ANNA_LEE.SA1\n");
     EXPECT_EQ(read_all(path), "after");
+}
+
+// Whatever call of a read fails, the read is refused with that call's errno.
+TEST(ReadFile, AFailedCallGivesItsErrno) {
+    fake::ScratchDir dir;
+    const std::string path = dir.write("DOOR.SYS", "COM1:");
+    struct {
+        fake::Sys call;
+        int error;
+    } cases[] = {{fake::Sys::kOpen, EACCES}, {fake::Sys::kFstat, EOVERFLOW}, {fake::Sys::kRead, EIO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.call));
+        fake::reset();
+        fake::fail_sys(c.call, c.error);
+        int error = 0;
+        EXPECT_FALSE(platform::read_file(path, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    fake::reset();
+}
+
+// Whichever step of a save fails, the failure carries its errno's number
+// and the system's words, the old file stays as it was and nothing is left
+// beside it.
+TEST(ReplaceFile, AFailedCallKeepsTheOldFile) {
+    fake::ScratchDir scratch;
+    const std::string path = scratch.write("ANNA_LEE.SA1", "before");
+    struct {
+        fake::Sys call;
+        int error;
+        int16_t number;
+        std::string_view told;  // the start of the failure's text
+    } cases[] = {
+        {fake::Sys::kOpen, EACCES, platform::kPermissionDenied, "create "},
+        {fake::Sys::kWrite, ENOSPC, platform::kDiskFull, "write "},
+        {fake::Sys::kFsync, EIO, platform::kDeviceIoError, "write "},
+        {fake::Sys::kClose, EDQUOT, platform::kDiskFull, "close "},
+        {fake::Sys::kRename, EXDEV, platform::kRenameAcrossDisks, "rename "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        fake::reset();
+        fake::fail_sys(c.call, c.error);
+        try {
+            platform::replace_file(path, "after");
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(std::string_view(e.what()).starts_with(std::string(c.told) + path + "."));
+            EXPECT_TRUE(std::string_view(e.what()).ends_with(std::string(": ") + std::strerror(c.error))) << e.what();
+        }
+        fake::reset();
+        EXPECT_EQ(listing(scratch.path()), "ANNA_LEE.SA1\n");
+        EXPECT_EQ(read_all(path), "before");
+    }
+}
+
+// Appending and making a directory: the failed call's errno becomes the
+// failure's number; a directory whose parent is missing is a missing path.
+TEST(Files, AppendAndMakeDirCarryTheErrno) {
+    fake::ScratchDir scratch;
+    const std::string log = scratch.path() + "/ERROR.LOG";
+    struct {
+        const char* what;
+        fake::Sys call;
+        int error;
+        int16_t number;
+    } cases[] = {
+        {"append: open", fake::Sys::kOpen, EROFS, platform::kPermissionDenied},
+        {"append: write", fake::Sys::kWrite, ENOSPC, platform::kDiskFull},
+        {"make directory", fake::Sys::kMkdir, EACCES, platform::kPermissionDenied},
+        {"make directory below nothing", fake::Sys::kMkdir, ENOENT, platform::kPathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        fake::fail_sys(c.call, c.error);
+        try {
+            if (c.call == fake::Sys::kMkdir)
+                platform::make_dir(scratch.path() + "/PLUMHALL");
+            else
+                platform::append_file(log, "a record\r\n");
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), c.number) << e.what();
+        }
+        fake::reset();
+    }
 }

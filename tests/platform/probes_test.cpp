@@ -1,13 +1,9 @@
-// Multitaskers, ticks, attributes and file tests.
+// The probes for DOS and the multitaskers, and the interrupts they ask.
 #include "platform/probes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "fake/fake_platform.h"
-#include "platform/clock.h"
-#include "platform/serial.h"
 
 using namespace platform;
 
@@ -111,58 +107,4 @@ TEST(Probes, SoftintRefusesNumbersAbove255) {
     n = 0x21;
     SOFTINT(n, in, out);
     EXPECT_EQ(out.ax, 1);  // nothing answers on the host: as DOS leaves an unknown call
-}
-
-TEST(Probes, TickwaitEndsOnTheTickBoundary) {
-    fake::reset();
-    int64_t start = fake::now_ms();
-    TICKWAIT(18);
-    EXPECT_NEAR(static_cast<double>(fake::now_ms() - start), 1000, 60);
-    start = fake::now_ms();
-    TICKWAIT(0);
-    EXPECT_EQ(fake::now_ms(), start);
-}
-
-// A hang-up ends the wait at its moment, not at its end; a line already
-// lost does not wait at all.
-TEST(Probes, TickwaitEndsWhenTheCallerHangsUp) {
-    fake::reset();
-    int16_t irq = 0;
-    ASSERT_TRUE(COMOPEN(1, irq, 8, 0, 1, 0, 0, 0));
-    fake::drop_carrier(1200);
-    int64_t start = fake::now_ms();
-    TICKWAIT(5 * 18);
-    EXPECT_EQ(fake::now_ms() - start, 1200);
-    start = fake::now_ms();
-    TICKWAIT(18);
-    EXPECT_EQ(fake::now_ms(), start);
-}
-
-TEST(Probes, SplitatrAndPropcase) {
-    int16_t fg = 0, bg = 0;
-    SPLITATR(fg, bg, 0x9E);
-    EXPECT_EQ(fg, 30);
-    EXPECT_EQ(bg, 1);
-    std::string name = "o'NEIL mc-donald 3RD";
-    PROPCASE(name);
-    EXPECT_EQ(name, "O'Neil Mc-Donald 3rd");
-}
-
-TEST(Probes, DirexistAndCanopen) {
-    std::string dir = testing::TempDir() + "probe_dir";
-    std::remove(dir.c_str());
-    std::string made = "mkdir -p " + dir;
-    ASSERT_EQ(std::system(made.c_str()), 0);
-    struct {
-        std::string path;
-        int16_t result;
-    } cases[] = {{dir, -1}, {dir + "/", 0}, {dir + "*", 0}, {"", 0}, {"\\", -1}, {dir + "/missing", 0}};
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        int16_t result = 7;
-        DIREXIST(c.path, result);
-        EXPECT_EQ(result, c.result);
-    }
-    EXPECT_EQ(CANOPEN(""), 0);
-    EXPECT_EQ(CANOPEN(dir + "/missing"), 0);
 }
