@@ -15,7 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/host_console.h"
-#include "platform/host_signals.h"
+#include "platform/host_signal_set.h"
 #include "platform/host_system.h"
 #include "platform/run_error.h"
 #include "platform/serial.h"

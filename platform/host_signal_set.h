@@ -1,8 +1,12 @@
-// The host's side of the signal handlers, for the code that starts the
-// sysop's shell.
+// Which signals end the door: their handler, and holding them back or
+// handing them on as they were for the sysop's shell.
 #pragma once
 
 namespace platform {
+
+// Installs handler for every signal that ends the door, with every signal
+// held back while it runs.
+void handle_end_signals(void (*handler)(int));
 
 // Holds back (or lets through again) the signals that end the door, so
 // that a child and the record of it come into being together.
