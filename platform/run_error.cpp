@@ -1,3 +1,4 @@
+// The run-time failure and the table of its numbers and words.
 #include "platform/run_error.h"
 
 #include <array>

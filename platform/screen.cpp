@@ -1,3 +1,4 @@
+// The local text screen: writing, scrolling, clearing and reading its cells.
 #include "platform/screen.h"
 
 #include <algorithm>
