@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -142,6 +143,12 @@ double one_run(const std::string& binary, bool stdio) {
 
 int main(int argc, char** argv) {
     std::string binary = argc > 1 ? argv[1] : "build/plumhall";
+    // The door runs in a scratch directory of its own: its path must not
+    // depend on this one.
+    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
+        binary = whole;
+        std::free(whole);
+    }
     int runs = argc > 2 ? std::atoi(argv[2]) : 21;
     ::signal(SIGPIPE, SIG_IGN);
     for (bool stdio : {false, true}) {
