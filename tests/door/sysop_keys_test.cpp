@@ -6,20 +6,8 @@
 
 using namespace door;
 
-namespace {
-
-void remote_call(int16_t limit) {
-    fake::fresh_door(true);
-    Door.TimeLimit = limit;
-    Door.StartSecs = SECSNOW();
-    Door.ExpireText = "\r\n\r\nYour time has expired...\r\n";
-    Door.WarnText = "\r\nYou have less than 5 minutes left!\r\n\r\n";
-}
-
-}  // namespace
-
 TEST(Sysopkey, UpAndDownChangeTheTime) {
-    remote_call(60);
+    fake::timed_call(60);
     for (unsigned char scan : {72, 72, 72, 80}) {
         fake::local_ext(scan);
         EXPECT_EQ(GETKEY(), kKeyStatus);
@@ -27,14 +15,14 @@ TEST(Sysopkey, UpAndDownChangeTheTime) {
     EXPECT_EQ(Door.TimeAdjust, 10);
 
     // Lowered below what was used: the time check that follows ends the call.
-    remote_call(5);
+    fake::timed_call(5);
     fake::advance_ms(2 * 60 * 1000);
     fake::local_ext(80);
     EXPECT_THROW(GETKEY(), fake::ProgramExit);
 }
 
 TEST(Sysopkey, F8SendsTheCallerBack) {
-    remote_call(60);
+    fake::timed_call(60);
     Door.GraphMode = 1;
     fake::local_ext(66);
     EXPECT_THROW(GETKEY(), fake::ProgramExit);
@@ -47,7 +35,7 @@ TEST(Sysopkey, KeysWithoutAFunctionDoNothing) {
     // and scan codes no key of ours has.
     for (unsigned char scan : {71, 73, 75, 77, 82, 83, 60, 61, 62, 64, 65, 67, 133, 134, 1, 200}) {
         SCOPED_TRACE(scan);
-        remote_call(60);
+        fake::timed_call(60);
         fake::local_ext(scan);
         fake::local_type("a\r");
         Cp437 line = "  ";
@@ -56,14 +44,14 @@ TEST(Sysopkey, KeysWithoutAFunctionDoNothing) {
         EXPECT_EQ(fake::sent(), "A\r\n");
     }
     // F10 in a chat starts no second one and is no letter.
-    remote_call(60);
+    fake::timed_call(60);
     Door.ChatActive = 1;
     fake::local_ext(68);
     EXPECT_EQ(GETKEY(), 0);
 }
 
 TEST(Sysopkey, F5WithTheShellOffTellsOnlyTheSysop) {
-    remote_call(60);
+    fake::timed_call(60);
     Config = {};
     fake::caller_type("ab", 1);
     fake::local_ext(63, 2);
@@ -79,7 +67,7 @@ TEST(Sysopkey, F5WithTheShellOffTellsOnlyTheSysop) {
 }
 
 TEST(Sysopkey, F5ShellIsNotChargedToTheCaller) {
-    remote_call(60);
+    fake::timed_call(60);
     Config = {};
     Config.SysopShell = true;
     Door.SysopName = "Joe Sysop";

@@ -7,14 +7,6 @@ using namespace door;
 
 namespace {
 
-void remote_call(int16_t limit) {
-    fake::fresh_door(true);
-    Door.TimeLimit = limit;
-    Door.StartSecs = SECSNOW();
-    Door.ExpireText = "\r\n\r\nYour time has expired...\r\n";
-    Door.WarnText = "\r\nYou have less than 5 minutes left!\r\n\r\n";
-}
-
 bool ends_the_call() {
     try {
         TIMECHK();
@@ -38,7 +30,7 @@ TEST(Timechk, CountsDownRoundingHalvesToEven) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.after_s);
-        remote_call(30);
+        fake::timed_call(30);
         fake::advance_ms(c.after_s * 1000);
         EXPECT_EQ(ends_the_call(), c.ends);
         EXPECT_EQ(Door.TimeLeft, c.left);
@@ -49,7 +41,7 @@ TEST(Timechk, CountsDownRoundingHalvesToEven) {
 }
 
 TEST(Timechk, WarnsOnceAndExpiresWithItsTexts) {
-    remote_call(30);
+    fake::timed_call(30);
     Door.GraphMode = 1;
     fake::advance_ms((24 * 60 + 31) * 1000);
     TIMECHK();
@@ -82,7 +74,7 @@ TEST(Timechk, LocalRunsAndChatsAreNotTimed) {
     fake::advance_ms(5 * 60 * 1000);
     EXPECT_TRUE(ends_the_call());
 
-    remote_call(1);
+    fake::timed_call(1);
     Door.ChatActive = 1;
     fake::advance_ms(3600 * 1000);
     EXPECT_FALSE(ends_the_call());
@@ -95,7 +87,7 @@ TEST(Timcred, CreditsWholeMinutesHalvesToEven) {
     } cases[] = {{440'000, 0, 7}, {450'000, 0, 8}, {450'000, 1, 8}, {29'000, 0, 0}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.ms);
-        remote_call(60);
+        fake::timed_call(60);
         Door.TimeAdjust = c.adjust_before;
         TIMCRED(1);
         fake::advance_ms(c.ms);
@@ -120,7 +112,7 @@ TEST(Waitsecs, AHangUpEndsTheRun) {
     // Lost during the wait, or before it began (then nothing is waited).
     for (int64_t drop_ms : {500, 0}) {
         SCOPED_TRACE(drop_ms);
-        remote_call(60);
+        fake::timed_call(60);
         fake::drop_carrier(drop_ms);
         int64_t start = fake::now_ms();
         EXPECT_THROW(WAITSECS(2), fake::ProgramExit);

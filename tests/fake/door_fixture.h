@@ -34,4 +34,13 @@ inline void fresh_door(bool remote = false) {
     }
 }
 
+// A remote call of limit minutes, its warning texts as the start-up sets them.
+inline void timed_call(int16_t limit) {
+    fresh_door(true);
+    door::Door.TimeLimit = limit;
+    door::Door.StartSecs = door::SECSNOW();
+    door::Door.ExpireText = "\r\n\r\nYour time has expired...\r\n";
+    door::Door.WarnText = "\r\nYou have less than 5 minutes left!\r\n\r\n";
+}
+
 }  // namespace fake
