@@ -198,7 +198,8 @@ void com_signal_restore() {
     if (fd >= 0) ::tcsetattr(fd, TCSANOW, &signal_saved);
 }
 
-void com_select(std::string_view device) {
+void com_select(std::string_view device, bool telnet) {
+    (void)telnet;  // no socket line yet
     selected = device;
     if (names_stdio(device)) stdio_named = true;
 }

@@ -32,8 +32,9 @@ Cp437 COMERROR();
 // their UART base addresses and FOSSIL port numbers), "STDIO" for the
 // caller on standard input and output, or the path of a terminal (a serial
 // port or a pseudo-terminal). Port 0 with nothing selected has no line:
-// COMOPEN refuses it.
-void com_select(std::string_view device);
+// COMOPEN refuses it. A line on a socket ("SOCKET:n", "TCP:host:port")
+// speaks telnet unless telnet is false (the node's TELNET=OFF).
+void com_select(std::string_view device, bool telnet = true);
 
 // What the idle wait watches of the line.
 struct LineWatch {

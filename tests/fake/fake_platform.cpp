@@ -274,7 +274,8 @@ int16_t COMWATCH(int16_t mode) {
 int16_t COMLOST() { return fake::carrier_lost() ? 1 : 0; }
 Cp437 COMIDENT() { return "Fake serial line"; }
 Cp437 COMERROR() { return st.error; }
-void com_select(std::string_view device) {
+void com_select(std::string_view device, bool telnet) {
+    (void)telnet;  // no socket line yet
     st.selected = device;
     std::string upper(device);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
