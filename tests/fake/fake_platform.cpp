@@ -40,6 +40,7 @@ struct State {
     bool drop_told = false;  // an idle wait was woken for the drop once
     bool open = false;
     std::string selected;  // what com_select was given
+    bool telnet = true;    // and whether its socket speaks telnet
     bool stdio = false;    // STDIO was selected once
     int opens = 0;
     int16_t watch = 0;
@@ -149,6 +150,8 @@ bool line_open() { return st.open; }
 int line_opens() { return st.opens; }
 int16_t line_watch() { return st.watch; }
 OpenArgs last_open() { return st.args; }
+std::string selected_line() { return st.selected; }
+bool selected_telnet() { return st.telnet; }
 std::string exit_note() { return st.exit_note; }
 void refuse_open(std::string_view why) { st.refuse = why; }
 
@@ -275,8 +278,8 @@ int16_t COMLOST() { return fake::carrier_lost() ? 1 : 0; }
 Cp437 COMIDENT() { return "Fake serial line"; }
 Cp437 COMERROR() { return st.error; }
 void com_select(std::string_view device, bool telnet) {
-    (void)telnet;  // no socket line yet
     st.selected = device;
+    st.telnet = telnet;
     std::string upper(device);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "STDIO") st.stdio = true;

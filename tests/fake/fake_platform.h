@@ -50,6 +50,10 @@ struct OpenArgs {
     int16_t flow, fossil;
 };
 OpenArgs last_open();
+// What com_select was last given: the device, and whether a socket there
+// speaks telnet.
+std::string selected_line();
+bool selected_telnet();
 // What the sysop's terminal is left with after the run (console_exit_note).
 std::string exit_note();
 // COMOPEN fails with this text when not empty.
