@@ -9,6 +9,10 @@ namespace door {
 
 struct DOORREC {
     int16_t ComPort = 0;  // 0 none, 1..4 COM1..COM4, or a FOSSIL port
+    // The caller's line when the drop file hands one over: "SOCKET:n" for
+    // an inherited socket, "FD:n" for an inherited serial descriptor. Empty:
+    // the node's own line.
+    Cp437 DropLine;
     int16_t NodeNum = 0;
     int16_t ScreenOn = 0;
     int16_t PrinterOn = 0;

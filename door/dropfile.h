@@ -21,6 +21,9 @@ int16_t RDCHAIN(std::string_view path);
 int16_t RDDORINF(std::string_view path);
 // CALLINFO.BBS, 21 lines, or the longer layout of 36 lines.
 int16_t RDCALLIN(std::string_view path);
+// DOOR32.SYS, 11 lines; its line may be a socket or a serial descriptor
+// that the BBS leaves open for the door.
+int16_t RDDOOR32(std::string_view path);
 // PCBOARD.SYS, a 128-byte record, then USERS.SYS from the same directory.
 int16_t RDPCBSYS(std::string_view path);
 // USERS.SYS, the caller's 258-byte record; 1 when it is missing, which is

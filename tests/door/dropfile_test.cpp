@@ -529,6 +529,111 @@ TEST_F(Drop, DorinfoCases) {
     EXPECT_EQ(RDDORINF(dir + "/DORINFO2.DEF"), 1);
 }
 
+// ---- DOOR32.SYS ----
+
+TEST_F(Drop, Door32FieldByField) {
+    ASSERT_EQ(RDDOOR32(write("door32.sys", fixture("DOOR32.SYS"))), 0);
+    EXPECT_EQ(Door.DropLine, "SOCKET:7");  // 1, 2: telnet on descriptor 7
+    EXPECT_EQ(Door.ComPort, 1);
+    EXPECT_EQ(Door.LocalMode, 0);
+    EXPECT_EQ(Door.ConnectBps, 115200);  // 3
+    EXPECT_EQ(Door.PortBps, 115200);
+    EXPECT_EQ(Door.BbsName, "");                 // 4: the configuration names the BBS
+    EXPECT_EQ(Door.UserRecord, 42);              // 5
+    EXPECT_EQ(Door.UserName, "MARY ANN EVANS");  // 6
+    EXPECT_EQ(Door.FirstName, "Mary");
+    EXPECT_EQ(Door.LastName, "Ann Evans");
+    EXPECT_EQ(Door.UserAlias, "George Eliot");  // 7
+    EXPECT_EQ(Door.SecLevel, 110);              // 8
+    EXPECT_EQ(Door.TimeLimit, 57);              // 9
+    EXPECT_EQ(Door.TimeLeft, 57);
+    EXPECT_EQ(Door.GraphMode, 1);  // 10
+    EXPECT_EQ(Door.RipActive, "");
+    EXPECT_EQ(Door.NodeNum, 3);  // 11
+    EXPECT_EQ(Door.PageLength, 23);
+    EXPECT_EQ(Door.ScreenOn, 1);
+}
+
+TEST_F(Drop, Door32LineAndTerminal) {
+    struct {
+        std::string name;
+        Changes changes;
+        std::string line;
+        int16_t port, local, graph;
+        std::string rip;
+    } cases[] = {
+        {"comm type 0 is local, whatever the handle", {{1, "0"}}, "", 0, 1, 1, ""},
+        {"a serial descriptor", {{1, "1"}, {2, "4"}}, "FD:4", 1, 0, 1, ""},
+        {"a socket on standard input", {{2, "0"}}, "SOCKET:0", 1, 0, 1, ""},
+        {"no handle: the node's own line", {{2, ""}}, "", 1, 0, 1, ""},
+        {"a handle that is no number", {{2, "-1"}}, "", 1, 0, 1, ""},
+        {"blanks before the handle", {{2, "  12 "}}, "SOCKET:12", 1, 0, 1, ""},
+        {"a comm type of no known kind", {{1, "5"}}, "", 1, 0, 1, ""},
+        {"ASCII", {{10, "0"}}, "SOCKET:7", 1, 0, 0, ""},
+        {"AVATAR is ANSI", {{10, "2"}}, "SOCKET:7", 1, 0, 1, ""},
+        {"RIP", {{10, "3"}}, "SOCKET:7", 1, 0, 1, "RIP"},
+        {"the most the terminal can do is ANSI", {{10, "4"}}, "SOCKET:7", 1, 0, 1, ""},
+        {"an emulation of no known kind is plain", {{10, "9"}}, "SOCKET:7", 1, 0, 0, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(read(RDDOOR32, "DOOR32.SYS", joined(fixture_lines("DOOR32.SYS", c.changes))), 0);
+        EXPECT_EQ(Door.DropLine, c.line);
+        EXPECT_EQ(Door.ComPort, c.port);
+        EXPECT_EQ(Door.LocalMode, c.local);
+        EXPECT_EQ(Door.GraphMode, c.graph);
+        EXPECT_EQ(Door.RipActive, c.rip);
+    }
+}
+
+TEST_F(Drop, Door32NamesAndShortFiles) {
+    struct {
+        std::string name;
+        Changes changes;
+        std::string first, last;
+    } cases[] = {
+        {"blanks around the name", {{6, "  ada lovelace  "}}, "Ada", "Lovelace"},
+        {"one word", {{6, "CHER"}}, "Cher", ""},
+        {"a suffix keeps its capitals", {{6, "john paul smith iii"}}, "John", "Paul Smith III"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(read(RDDOOR32, "DOOR32.SYS", joined(fixture_lines("DOOR32.SYS", c.changes))), 0);
+        EXPECT_EQ(Door.FirstName, c.first);
+        EXPECT_EQ(Door.LastName, c.last);
+    }
+    // A caller named Sysop is the sysop the board knows.
+    Door = {};
+    Door.SysopName = "SAM SYSOP ";
+    ASSERT_EQ(RDDOOR32(write("DOOR32.SYS", joined(fixture_lines("DOOR32.SYS", {{6, "sysop"}})))), 0);
+    EXPECT_EQ(Door.FirstName, "Sam Sysop");
+
+    // A file that ends after line 6 keeps what it had; the node stays the
+    // command line's and the terminal plain.
+    Door = {};
+    Door.NodeNum = 2;
+    ASSERT_EQ(RDDOOR32(write("DOOR32.SYS", joined(fixture_lines("DOOR32.SYS"), 6))), 0);
+    EXPECT_EQ(Door.DropLine, "SOCKET:7");
+    EXPECT_EQ(Door.FirstName, "Mary");
+    EXPECT_EQ(Door.TimeLimit, 0);
+    EXPECT_EQ(Door.GraphMode, 0);
+    EXPECT_EQ(Door.NodeNum, 2);
+    EXPECT_EQ(Door.PageLength, 23);
+    // LF ends, a NUL inside a line and a Ctrl-Z at the end, as other files.
+    const char odd[] = "2\n9\0junk\n38400\nBBS\n1\nPAT\n\n10\n30\x1a\n1\n";
+    ASSERT_EQ(read(RDDOOR32, "DOOR32.SYS", std::string(odd, sizeof odd - 1)), 0);
+    EXPECT_EQ(Door.DropLine, "SOCKET:9");
+    EXPECT_EQ(Door.FirstName, "Pat");
+    EXPECT_EQ(Door.SecLevel, 10);
+    EXPECT_EQ(Door.TimeLimit, 30);
+    EXPECT_EQ(Door.GraphMode, 0);  // line 10 is past the Ctrl-Z
+    // Nothing at all: a local run with no name, which the start refuses.
+    ASSERT_EQ(read(RDDOOR32, "DOOR32.SYS", ""), 0);
+    EXPECT_EQ(Door.LocalMode, 1);
+    EXPECT_EQ(Door.UserName, "");
+    EXPECT_EQ(RDDOOR32(dir + "/NONE.SYS"), 1);
+}
+
 // ---- CALLINFO.BBS ----
 
 // The 21-line layout of older BBS software.

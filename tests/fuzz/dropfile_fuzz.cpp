@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return dir + "/" + name;
     };
     int16_t result = 0;
-    switch (pick % 6) {
+    switch (pick % 7) {
         case 0:
             // The same bytes stand in for EXITINFO.BBS beside it.
             put("EXITINFO.BBS", bytes);
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             put("USERS.SYS", bytes.size() > 128 ? bytes.substr(128) : bytes);
             result = door::RDPCBSYS(put("PCBOARD.SYS", bytes));
             break;
+        case 6: result = door::RDDOOR32(put("DOOR32.SYS", bytes)); break;
     }
     if (result != 0) __builtin_trap();  // every file here exists
     if (door::Door.LocalMode != 0 && door::Door.LocalMode != 1) __builtin_trap();
