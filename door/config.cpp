@@ -40,19 +40,23 @@ Cp437 up_to_blank(std::string_view text) { return Cp437(text.substr(0, text.find
 
 bool remark(std::string_view line) { return line.size() > 3 && upper(line.substr(0, 3)) == "REM"; }
 
-// "NODEn DEVICE=value" anywhere in a line, for any node n.
-void read_device(std::string_view line) {
+// "NODEn DEVICE=value" and "NODEn TELNET=value" anywhere in a line, for
+// any node n.
+void read_line_keys(std::string_view line) {
     if (remark(line)) return;
     const Cp437 caps = upper(line);
-    constexpr std::string_view kKey = " DEVICE=";
     for (size_t at = caps.find("NODE"); at != Cp437::npos; at = caps.find("NODE", at + 1)) {
         size_t digits = at + 4, end = digits;
         while (end < caps.size() && end - digits < 5 && caps[end] >= '0' && caps[end] <= '9') ++end;
-        if (end == digits || caps.compare(end, kKey.size(), kKey) != 0) continue;
-        Cp437 value;
-        INIVALUE(line.substr(at), caps.substr(at, end + kKey.size() - at), value);
-        Config.Devices[text_number(caps.substr(digits, end - digits))] = value;
-        return;
+        if (end == digits) continue;
+        for (std::string_view key : {" DEVICE=", " TELNET="}) {
+            if (caps.compare(end, key.size(), key) != 0) continue;
+            Cp437 value;
+            INIVALUE(line.substr(at), caps.substr(at, end + key.size() - at), value);
+            int node = text_number(caps.substr(digits, end - digits));
+            (key == " DEVICE=" ? Config.Devices : Config.Telnet)[node] = value;
+            return;
+        }
     }
 }
 
@@ -83,7 +87,7 @@ void log_line(const Cp437& message) {
 void tell_caller() {
     Cp437 device = Config.Loaded ? Config.Line : Cp437("STDIO");
     if (device.empty()) return;  // a serial port: no caller is known to be there yet
-    platform::com_select(device);
+    platform::com_select(device, Config.LineTelnet);
     int16_t irq = 0;
     if (!platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) return;
     platform::COMPUTS(kCallerNotice);
@@ -132,6 +136,11 @@ NodeSettings node_settings(int node) {
 Cp437 node_device(int node) {
     auto it = Config.Devices.find(node);
     return it == Config.Devices.end() ? Cp437() : it->second;
+}
+
+bool node_telnet(int node) {
+    auto it = Config.Telnet.find(node);
+    return it == Config.Telnet.end() || upper(it->second) != "OFF";
 }
 
 PortSettings port_settings(int port) {
@@ -246,7 +255,7 @@ void read_config() {
         INIVALUE(line, "NODE" + n + " LOCK=", node.LockText);
         INIVALUE(line, "NODE" + n + " FOSSIL=", node.FOSSIL);
         INIVALUE(line, "NODE" + n + " CTS/RTS=", node.CTSRTS);
-        read_device(line);
+        read_line_keys(line);
     }
     Config.SysopShell = upper(shell) == "ON";
     Config.Loaded = true;

@@ -41,11 +41,15 @@ struct KestrelConfig {
     // its caller. Read for every node, so a drop file that names another
     // node than the command line still finds its line.
     std::map<int, Cp437> Devices;
+    // "NODEn TELNET=" of every node that has one, read as DEVICE= is: "OFF"
+    // makes a socket line of the node raw.
+    std::map<int, Cp437> Telnet;
     // "SYSOP SHELL=ON": F5 opens the sysop's shell. Off unless the sysop
     // turns it on, because a board may run the door on a caller's terminal.
     bool SysopShell = false;
-    bool Loaded = false;  // the file has been read
-    Cp437 Line;           // the DEVICE chosen for the run so far: the caller's line
+    bool Loaded = false;     // the file has been read
+    Cp437 Line;              // the DEVICE chosen for the run so far: the caller's line
+    bool LineTelnet = true;  // and whether a socket there speaks telnet
 };
 
 // The one configuration of the run.
@@ -61,6 +65,8 @@ void INIVALUE(std::string_view line, std::string_view key, Cp437& value);
 NodeSettings node_settings(int node);
 // The node's DEVICE setting; empty when it has none.
 Cp437 node_device(int node);
+// Whether a socket line of the node speaks telnet: yes unless TELNET=OFF.
+bool node_telnet(int node);
 PortSettings port_settings(int port);
 
 // Takes IniPath from the environment variable KESTREL; ends the program with

@@ -20,6 +20,7 @@ namespace {
 
 struct StartState {
     Cp437 DropPath;
+    bool DropNamed = false;  // DROP= on the command line names the drop file
     Cp437 DropName;
     int16_t FlowMode = 0;
     float SavedPort = 0;
@@ -97,12 +98,21 @@ int16_t read_drop_file() {
     if (name == "DORINFO") return RDDORINF(path);
     if (name == "PCBOARD.SYS") return RDPCBSYS(path);
     if (name == "CALLINFO.BBS") return RDCALLIN(path);
+    if (name == "DOOR32.SYS") return RDDOOR32(path);
     platform::CLRTOP();
     platform::COMCLOSE();
     const Cp437 message = "Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name;
     GAPPUTS(message);
     startup_failure(message);
     end_start();
+}
+
+// The caller's line: the one the drop file hands over, else the node's
+// DEVICE=; a socket there speaks telnet unless the node says TELNET=OFF.
+void choose_line() {
+    Config.Line = Door.DropLine.empty() ? node_device(Door.NodeNum) : Door.DropLine;
+    Config.LineTelnet = node_telnet(Door.NodeNum);
+    platform::com_select(Config.Line, Config.LineTelnet);
 }
 
 void open_line() {
@@ -127,8 +137,7 @@ void open_line() {
     }
     if (Door.FossilMode == 1 || node.BAUD == "AUTO") Door.PortIrq = 0;
     int32_t speed = node.BAUD == "AUTO" ? 0 : Door.PortBps;
-    Config.Line = node_device(Door.NodeNum);
-    platform::com_select(Config.Line);
+    choose_line();
     if (!platform::COMOPEN(port, Door.PortIrq, 8, 0, 1, speed, start.FlowMode, Door.FossilMode)) {
         // No line to the caller: say so to the sysop and go back to the BBS.
         platform::CLRTOP();
@@ -235,14 +244,15 @@ void INITDOOR() {
     // nothing of the sysop's console may reach it, a failure's message
     // included. A local run is the sysop's and keeps the console.
     bool local_start = command_has("OFFLINE") || command_has("LOCAL") || Door.BbsType == "LOCAL";
-    if (!local_start) {
-        Config.Line = node_device(Door.NodeNum);
-        platform::com_select(Config.Line);
-    }
+    if (!local_start) choose_line();
 
     if (!node_known()) node_missing();
     start.node = node_settings(Door.NodeNum);
-    start.DropPath = start.node.DATA;
+    // DROP= names this run's drop file, as boards pass it; the node still
+    // gives every other setting.
+    Cp437 named = command_value("DROP=").value_or("");
+    start.DropNamed = !named.empty();
+    start.DropPath = start.DropNamed ? named : start.node.DATA;
     size_t sep = last_separator(start.DropPath);
     Door.DropDir = sep == Cp437::npos ? Cp437() : start.DropPath.substr(0, sep);
     start.DropName = upper(sep == Cp437::npos ? start.DropPath : start.DropPath.substr(sep + 1));
@@ -264,8 +274,11 @@ void INITDOOR() {
             platform::beep();
             const Cp437 message = "Could Not Read " + start.DropPath;
             GAPPUTS(Door.CrLf + Door.CrLf + message + Door.CrLf);
-            GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + start.DropPath +
-                    Door.CrLf);
+            if (start.DropNamed)
+                GAPPUTS("Please check DROP=" + start.DropPath + " on the door's command line." + Door.CrLf);
+            else
+                GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" +
+                        start.DropPath + Door.CrLf);
             startup_failure(message);
             startup_pause();
             LEAVE(0);

@@ -387,3 +387,126 @@ TEST(Initdoor, ADropFileMustBeAFile) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(fake::window_text().find("Could Not Read " + run.dir + "/DOOR.SYS"), std::string::npos);
 }
+
+namespace {
+
+// A DOOR32.SYS as a board writes it, with some lines changed.
+std::string door32_sys(std::vector<std::pair<int, std::string>> changes = {}) {
+    std::vector<std::string> lines = {"2",  "5", "38400", "Test Board 1.0", "12", "PAT CALLER", "Pat", "100",
+                                      "45", "1", "1"};
+    for (auto& [line, text] : changes) lines[static_cast<size_t>(line - 1)] = text;
+    std::string out;
+    for (auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+}  // namespace
+
+TEST(Initdoor, Door32ChoosesTheLine) {
+    struct {
+        std::string name;
+        std::string ini;
+        std::string drop;
+        std::string line;
+        bool telnet;
+    } cases[] = {
+        {"a telnet socket", "", door32_sys(), "SOCKET:5", true},
+        {"a serial descriptor", "", door32_sys({{1, "1"}, {2, "8"}}), "FD:8", true},
+        {"the handle wins over the node's device", "NODE1 DEVICE=/dev/ttyUSB0\r\n", door32_sys(), "SOCKET:5", true},
+        {"no handle: the node's device", "NODE1 DEVICE=STDIO\r\n", door32_sys({{2, ""}}), "STDIO", true},
+        {"a raw socket", "node1 telnet=off\r\n", door32_sys(), "SOCKET:5", false},
+        {"TELNET= of another node", "NODE2 TELNET=OFF\r\n", door32_sys(), "SOCKET:5", true},
+        // The settings are those of the node the drop file names.
+        {"TELNET= of the drop file's node", "NODE2 TELNET=OFF\r\n", door32_sys({{11, "2"}}), "SOCKET:5", false},
+        {"TELNET=ON", "NODE1 TELNET=ON\r\n", door32_sys(), "SOCKET:5", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started run = start(c.ini, c.drop, "", "door32.sys");
+        EXPECT_EQ(run.exit_code, -1);
+        EXPECT_TRUE(fake::line_open());
+        EXPECT_EQ(fake::selected_line(), c.line);
+        EXPECT_EQ(fake::selected_telnet(), c.telnet);
+        EXPECT_EQ(Door.LocalMode, 0);
+        EXPECT_EQ(Door.FirstName, "Pat");
+        EXPECT_EQ(Door.TimeLimit, 45);
+        EXPECT_EQ(Door.GraphMode, 1);
+    }
+    // Comm type 0 is a local run on the sysop's screen: no line at all.
+    Started local = start("", door32_sys({{1, "0"}}), "", "DOOR32.SYS");
+    EXPECT_EQ(local.exit_code, -1);
+    EXPECT_EQ(Door.LocalMode, 1);
+    EXPECT_EQ(fake::line_opens(), 0);
+}
+
+TEST(Initdoor, Door32HandleThatIsNoLine) {
+    // The line refuses a descriptor that is not an open socket: the run
+    // ends with the line's message, and never plays without its line.
+    Started run = start("", door32_sys({{2, "77"}}), "", "DOOR32.SYS",
+                        [] { fake::refuse_open("SOCKET:77: descriptor 77 is not open"); });
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(fake::selected_line(), "SOCKET:77");
+    EXPECT_NE(fake::window_text().find("The serial line cannot be opened: SOCKET:77: descriptor 77 is not open"),
+              std::string::npos);
+    EXPECT_FALSE(fake::line_open());
+
+    // A file that names no caller is refused as any other drop file is.
+    run = start("", door32_sys({{6, ""}}), "", "DOOR32.SYS");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("Could Not Read " + run.dir + "/DOOR32.SYS"), std::string::npos);
+    EXPECT_EQ(fake::line_opens(), 0);
+}
+
+TEST(Initdoor, DropOnTheCommandLine) {
+    // The node's own NODE1= path names nothing; DROP= names the file, and
+    // its name chooses the reader, whatever its case.
+    struct {
+        std::string name, text;
+    } cases[] = {
+        {"door32.sys", door32_sys()},
+        {"Door.Sys", door_sys()},
+        {"dorinfo3.def",
+         "BBS\r\nSAM\r\nSYSOP\r\nCOM2\r\n38400 BAUD,N,8,1\r\n 0\r\nPAT\r\nCALLER\r\nTOWN\r\n1\r\n50\r\n45\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        Started run = start("", "", "", "MISSING.SYS", [&] {
+            std::string ini = platform::env_value("KESTREL");
+            std::string sub = ini.substr(0, ini.rfind('/')) + "/node1";
+            std::filesystem::create_directories(sub + "/temp");
+            path = sub + "/temp/" + c.name;
+            write(path, c.text);
+            fake::set_command_line("drop=" + path);
+        });
+        EXPECT_EQ(run.exit_code, -1);
+        EXPECT_EQ(Door.FirstName, "Pat");
+        EXPECT_EQ(Door.TimeLimit, 45);
+        EXPECT_EQ(Door.LocalMode, 0);
+        EXPECT_EQ(Door.DropDir, path.substr(0, path.rfind('/')));
+        EXPECT_TRUE(fake::line_open());
+    }
+
+    // NODE= still chooses the node's settings: node 2 has no NODE2= path
+    // but a locked speed.
+    std::string drop;
+    Started run = start("NODE2 LOCK=LOCKED\r\nNODE2 BAUD=57600\r\n", "", "", "MISSING.SYS", [&] {
+        std::string ini = platform::env_value("KESTREL");
+        drop = ini.substr(0, ini.rfind('/')) + "/DOOR.SYS";
+        write(drop, door_sys({{4, "2"}}));
+        fake::set_command_line("NODE=2 DROP=" + drop);
+    });
+    EXPECT_EQ(run.exit_code, -1);
+    EXPECT_EQ(Door.NodeNum, 2);
+    EXPECT_EQ(fake::last_open().speed, 57600);
+    EXPECT_EQ(fake::last_open().flow, 2);
+
+    // A file DROP= names that is not there is told as DROP='s.
+    run = start("", door_sys(), "DROP=/nowhere/DOOR.SYS");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(fake::window_text().find("Could Not Read /nowhere/DOOR.SYS"), std::string::npos);
+    EXPECT_NE(fake::window_text().find("Please check DROP=/nowhere/DOOR.SYS on the door's command line."),
+              std::string::npos);
+    run = start("", door_sys(), "DROP=/nowhere/USERINFO.TXT");
+    EXPECT_EQ(fake::row(1), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT");
+}
