@@ -17,7 +17,8 @@ void CLEARSCR() {
     } else if (Door.GraphMode == 0) {
         platform::COMPUTS("\f");
     } else if (Door.GraphMode == 1) {
-        platform::COMPUTS("\x1b[0;0m\x1b[2J");
+        // Clears, then homes: xterm-like terminals leave the cursor where it stood.
+        platform::COMPUTS("\x1b[0;0m\x1b[2J\x1b[H");
     }
 }
 

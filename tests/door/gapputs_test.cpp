@@ -140,7 +140,7 @@ TEST(Gapputs, ClearsAndErases) {
     GAPPUTS("old text\x1b[1J");
     EXPECT_EQ(fake::row(1), "");
     // The caller gets the door's clear first, then the text itself.
-    EXPECT_EQ(fake::sent(), "\x1b[0;0m\x1b[2Jold text\x1b[1J");
+    EXPECT_EQ(fake::sent(), "\x1b[0;0m\x1b[2J\x1b[Hold text\x1b[1J");
 
     fake::fresh_door();
     GAPPUTS("abcdef\x1b[3D\x1b[KX");

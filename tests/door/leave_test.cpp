@@ -31,7 +31,7 @@ TEST(Leave, ColourCallerGetsTheBox) {
     EXPECT_EQ(leave(), 0);
     const std::string& sent = fake::sent();
     // The clear inside the box reaches the caller twice: the door's own first.
-    EXPECT_EQ(sent.substr(0, 26), "\x1b[0;0m\x1b[2J\x1b[40m\x1b[2J\x1b[40m\r\n");
+    EXPECT_EQ(sent.substr(0, 29), "\x1b[0;0m\x1b[2J\x1b[H\x1b[40m\x1b[2J\x1b[40m\r\n");
     EXPECT_NE(sent.find(std::string(20, ' ') + "The Plumhall" + std::string(19, ' ') + "\x1b[0;1;44m"),
               std::string::npos);
     EXPECT_NE(sent.find("Released 05-05-1996,  thanks for playing!"), std::string::npos);

@@ -12,7 +12,7 @@ TEST(Clearscr, SpeaksTheCallersTerminal) {
         std::string sent;
     } cases[] = {
         {0, "", "\f"},
-        {1, "", "\x1b[0;0m\x1b[2J"},
+        {1, "", "\x1b[0;0m\x1b[2J\x1b[H"},
         {1, "ACTIVE", "\r\n\f\r\n!|*|1K|w0000270M12|#|#|#\r\n"},
         {0, "RIP", "\r\n\f\r\n!|*|1K|w0000270M12|#|#|#\r\n"},
         {2, "", ""},

@@ -35,7 +35,7 @@ TEST(Roomshow, FrontRoomInColour) {
     fresh_game(1);
     ROOMSHOW();
     EXPECT_EQ(fake::sent(),
-              "\x1b[0;0m\x1b[2J"
+              "\x1b[0;0m\x1b[2J\x1b[H"
               "\x1b[0;1;33m\r\nYou are in the Front Room."
               "\x1b[0;36m\r\n\r\nVisible Items:\r\n"
               "\x1b[0;1;37m  Watch\r\n"
@@ -133,7 +133,7 @@ TEST(Welcome, ThePictureKeepsToItsFrame) {
     const std::string picture = welcome_picture();
     // Sent as it is, in one piece, with its line end; its clear-screen
     // clears the sysop's screen too, and that sends one of its own first.
-    EXPECT_EQ(fake::sent(), "\x1b[0;0m\x1b[2J" + picture + "\r\n");
+    EXPECT_EQ(fake::sent(), "\x1b[0;0m\x1b[2J\x1b[H" + picture + "\r\n");
     EXPECT_FALSE(holds_markup(picture));
 
     std::vector<std::string> pieces = split(picture, "\r\n");
