@@ -1,4 +1,6 @@
 // Asking the caller's terminal whether it speaks RIP or ANSI.
+#include <string_view>
+
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -14,6 +16,30 @@ constexpr size_t kReplyMax = 80;
 int64_t centis_of_day() {
     platform::DateTime t = platform::local_now();
     return ((t.hour * 60 + t.minute) * 60 + t.second) * 100LL + t.centis;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the digits from pos end; npos when there are none.
+size_t digits_end(std::string_view text, size_t pos) {
+    size_t end = pos;
+    while (end < text.size() && digit(text[end])) ++end;
+    return end == pos ? std::string_view::npos : end;
+}
+
+// An answer that needs no CR to be whole: a RIP version ("RIPSCRIP" and
+// six digits) or a cursor-position report (ESC "[" row ";" column "R",
+// which never has one).
+bool complete(std::string_view reply) {
+    for (size_t at = reply.find("RIPSCRIP"); at != std::string_view::npos; at = reply.find("RIPSCRIP", at + 1))
+        if (reply.size() >= at + 14 && digits_end(reply, at + 8) >= at + 14) return true;
+    for (size_t at = reply.find("\x1b["); at != std::string_view::npos; at = reply.find("\x1b[", at + 1)) {
+        size_t row = digits_end(reply, at + 2);
+        if (row == std::string_view::npos || row >= reply.size() || reply[row] != ';') continue;
+        size_t col = digits_end(reply, row + 1);
+        if (col != std::string_view::npos && col < reply.size() && reply[col] == 'R') return true;
+    }
+    return false;
 }
 
 // Erases the three characters a terminal without the feature prints.
@@ -33,8 +59,10 @@ void WAITRPLY(int16_t secs, Cp437& reply) {
         int64_t elapsed = centis_of_day() - start;
         if (elapsed < 0) elapsed += 86400LL * 100;  // midnight does not lengthen the wait
         // A caller who hung up sends no answer; the start-up's carrier
-        // test follows.
-        if (elapsed > limit || last == 13 || platform::COMLOST() != 0) return;
+        // test follows. A whole answer ends the wait at once: a terminal
+        // that answers is not kept waiting for the time meant for one that
+        // does not.
+        if (elapsed > limit || last == 13 || complete(reply) || platform::COMLOST() != 0) return;
         bool took = false;
         while (platform::COMREADY() != 0) {
             last = static_cast<unsigned char>(platform::COMGETC());

@@ -7,8 +7,9 @@ using namespace door;
 
 TEST(Detect, TellsTheTerminalByItsAnswer) {
     // The RIP query, then (unless RIP or the drop file gave colour) the ANSI
-    // cursor request; each waits two seconds and is erased on the local
-    // screen. Any answer to the first query counts as RIP in use.
+    // cursor request; each is erased on the local screen and waits two
+    // seconds, less when a whole answer comes. Any answer to the first query
+    // counts as RIP in use.
     const std::string rip_query = "\r\n\x1b[!\b \b\b \b\b \b";
     const std::string both_queries = rip_query + "\x1b[6n\b \b\b \b\b \b";
     struct {
@@ -22,7 +23,12 @@ TEST(Detect, TellsTheTerminalByItsAnswer) {
         int64_t took_ms;
     } cases[] = {
         {"RIP", "RIPSCRIP015400\r", 300, 0, "RIPSCRIP015400\r", 1, rip_query, 300},
-        {"ANSI", "\x1b[1;1R", 2500, 0, "", 1, both_queries, 4000},  // no CR ends the wait
+        // A whole answer ends the wait as it comes, with or without a CR.
+        {"RIP without a CR", "RIPSCRIP015400", 300, 0, "RIPSCRIP015400", 1, rip_query, 300},
+        {"ANSI", "\x1b[24;80R", 2500, 0, "", 1, both_queries, 2500},
+        // Half an answer is not one: the wait runs its time.
+        {"half a RIP version", "RIPSCRIP01", 300, 0, "RIPSCRIP01", 1, rip_query, 2000},
+        {"half a cursor report", "\x1b[24;8", 2500, 0, "", 1, both_queries, 4000},
         {"plain", "", 0, 0, "", 0, both_queries, 4000},
         {"other answer", "0\r", 100, 0, "0\r", 0, both_queries, 2100},
         {"ANSI from the drop file", "", 0, 1, "", 1, rip_query, 2000},
