@@ -1,6 +1,9 @@
 // The start-up end to end: the configuration and the drop file as a sysop
 // sets them up, read by the real binary. Each test starts all its runs at
 // once, each in its own tmux server, and then reads their screens.
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -57,7 +60,7 @@ TEST(Startup, FailuresAreToldOnTheLocalScreen) {
         std::vector<std::string> shown;
     };
     // Each case names files in its own run's scratch directory.
-    constexpr size_t kCases = 5;
+    constexpr size_t kCases = 6;
     std::vector<std::unique_ptr<e2e::Tmux>> runs;
     for (size_t i = 0; i < kCases; ++i) runs.push_back(std::make_unique<e2e::Tmux>());
     auto dir = [&](size_t i) { return runs[i]->dir(); };
@@ -84,11 +87,18 @@ TEST(Startup, FailuresAreToldOnTheLocalScreen) {
          kestrel_ini(dir(4) + "/EXITINFO.BBS"),
          "",
          {"Configuration Error.  Check KESTREL.INI file statement: bbs data=EXITINFO.BBS"}},
+        {"a DOOR32.SYS whose socket is not there",
+         kestrel_ini(dir(5) + "/DOOR32.SYS"),
+         "",
+         {"The serial line cannot be opened: "}},
     };
     for (size_t i = 0; i < kCases; ++i) {
         e2e::Tmux& t = *runs[i];
         keep_screen_after_exit(t);
         if (!cases[i].ini.empty()) write_file(t.dir() + "/KESTREL.INI", cases[i].ini);
+        // Descriptor 77 is not open in the door.
+        write_file(t.dir() + "/DOOR32.SYS",
+                   lines({"2", "77", "38400", "BBS", "1", "PAT CALLER", "Pat", "50", "60", "1"}));
         ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = cases[i].args}));
     }
     // Some messages stay only for the pause before the end: every run is
@@ -115,10 +125,18 @@ TEST(Startup, FailuresAreToldOnTheLocalScreen) {
     }
 }
 
-// Started with LOCAL the door reads the node's drop file, whatever its
-// kind, and then plays locally; with COLOR OFF the plain welcome names the
-// caller as the file gives him, after each reader's own rules for names.
-TEST(Startup, EveryDropFileKindNamesTheCaller) {
+namespace {
+
+// A drop file of each kind, as its BBS software writes it for a local
+// caller, and the caller's names as the plain welcome shows them after each
+// reader's own rules for names.
+struct DropCase {
+    const char* drop;  // the file's name
+    std::string text;
+    std::string welcome;
+};
+
+std::vector<DropCase> drop_cases() {
     const std::string pcboard = Record(128, ' ')
                                     .text(11, "Y")
                                     .text(13, "LOCAL")
@@ -130,12 +148,7 @@ TEST(Startup, EveryDropFileKindNamesTheCaller) {
                                     .text(111, "\x01")
                                     .text(125, "0")
                                     .bytes;
-    const std::string users = Record(258, '\0').int16(145, 50).text(149, "\x18").bytes;
-    struct Case {
-        const char* drop;  // the node's drop file
-        std::string text;
-        std::string welcome;  // the names as the welcome shows them
-    } cases[] = {
+    return {
         {"DOOR.SYS",
          lines({"COM0:",  "0",        "8",        "1",      "N",  "Y", "N",        "N",    "N",  "ADA MAE LOVELACE",
                 "London", "555-1212", "555-3434", "SECRET", "50", "3", "05/04/96", "3600", "60", "GR"}),
@@ -185,16 +198,23 @@ TEST(Startup, EveryDropFileKindNamesTheCaller) {
         // No name rules here: the first name keeps its capitals, the last
         // name keeps the blanks that pad its field.
         {"PCBOARD.SYS", pcboard, "LINUS Torvalds" + std::string(11, ' ')},
+        // Comm type 0: a local call.
+        {"DOOR32.SYS",
+         lines({"0", "0", "0", "End To End BBS 1.0", "4", "hedy KIESLER lamarr", "Hedy", "50", "60", "1", "1"}),
+         "Hedy Kiesler Lamarr"},
     };
-    std::vector<std::unique_ptr<e2e::Tmux>> runs;
-    for (const Case& c : cases) {
-        auto& t = *runs.emplace_back(std::make_unique<e2e::Tmux>());
-        write_file(t.dir() + "/KESTREL.INI", kestrel_ini(t.dir() + "/" + c.drop));
-        write_file(t.dir() + "/" + c.drop, c.text);
-        if (std::string_view(c.drop) == "PCBOARD.SYS") write_file(t.dir() + "/USERS.SYS", users);
-        ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = "LOCAL COLOR OFF FX=OFF"}));
-    }
-    for (size_t i = 0; i < std::size(cases); ++i) {
+}
+
+// Writes a drop file into dir under name, USERS.SYS beside a PCBOARD.SYS.
+void write_drop(const std::string& dir, const std::string& name, const DropCase& c) {
+    write_file(dir + "/" + name, c.text);
+    if (std::string_view(c.drop) == "PCBOARD.SYS")
+        write_file(dir + "/USERS.SYS", Record(258, '\0').int16(145, 50).text(149, "\x18").bytes);
+}
+
+// Each run answers the colour question and shows its welcome.
+void expect_welcomes(const std::vector<DropCase>& cases, std::vector<std::unique_ptr<e2e::Tmux>>& runs) {
+    for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].drop);
         e2e::Tmux& t = *runs[i];
         ASSERT_TRUE(t.wait_for("Would you like COLOR? (y/N) :")) << t.screen();
@@ -202,4 +222,41 @@ TEST(Startup, EveryDropFileKindNamesTheCaller) {
         std::string welcome = "Vevode Voru Welcomes " + cases[i].welcome + " to The Plumhall Adventure!";
         EXPECT_TRUE(t.wait_for(welcome)) << welcome << "\n" << t.screen();
     }
+}
+
+}  // namespace
+
+// Started with LOCAL the door reads the node's drop file, whatever its
+// kind, and then plays locally; with COLOR OFF the plain welcome names the
+// caller as the file gives him.
+TEST(Startup, EveryDropFileKindNamesTheCaller) {
+    const std::vector<DropCase> cases = drop_cases();
+    std::vector<std::unique_ptr<e2e::Tmux>> runs;
+    for (const DropCase& c : cases) {
+        auto& t = *runs.emplace_back(std::make_unique<e2e::Tmux>());
+        write_file(t.dir() + "/KESTREL.INI", kestrel_ini(t.dir() + "/" + c.drop));
+        write_drop(t.dir(), c.drop, c);
+        ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = "LOCAL COLOR OFF FX=OFF"}));
+    }
+    expect_welcomes(cases, runs);
+}
+
+// DROP= names the run's drop file, as a board passes its path: the node's
+// own path names nothing there, the file lies elsewhere under a name in
+// small letters, and its name still chooses the reader.
+TEST(Startup, TheDropFileNamedOnTheCommandLine) {
+    const std::vector<DropCase> cases = drop_cases();
+    std::vector<std::unique_ptr<e2e::Tmux>> runs;
+    for (const DropCase& c : cases) {
+        auto& t = *runs.emplace_back(std::make_unique<e2e::Tmux>());
+        write_file(t.dir() + "/KESTREL.INI", kestrel_ini(t.dir() + "/NOWHERE/" + c.drop));
+        const std::string dir = t.dir() + "/temp1";
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        std::string name = c.drop;
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        write_drop(dir, name, c);
+        ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}},
+                             .args = "DROP=" + dir + "/" + name + " LOCAL COLOR OFF FX=OFF"}));
+    }
+    expect_welcomes(cases, runs);
 }
