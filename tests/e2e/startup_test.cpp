@@ -3,7 +3,9 @@
 // once, each in its own tmux server, and then reads their screens.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -259,4 +261,92 @@ TEST(Startup, TheDropFileNamedOnTheCommandLine) {
                              .args = "DROP=" + dir + "/" + name + " LOCAL COLOR OFF FX=OFF"}));
     }
     expect_welcomes(cases, runs);
+}
+
+namespace {
+
+// A caller's terminal that answers as xterm-like terminals do: a tmux pane
+// of a server of its own, whose pseudo-terminal the door takes as its line.
+// It has printed a screenful already, so its cursor stands at the bottom.
+class CallerTerminal {
+public:
+    explicit CallerTerminal(const std::string& dir) {
+        name_ = "plumhall-startup-caller-" + std::to_string(::getpid());
+        write_file(dir + "/caller.sh", "for i in $(seq 30); do echo \"earlier line $i\"; done; exec sleep 100000\n");
+        ok_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller " + e2e::quote("sh " + dir + "/caller.sh") +
+                   " \\; set -g status off")
+                  .status == 0;
+    }
+    ~CallerTerminal() { tmux("kill-server"); }
+    CallerTerminal(const CallerTerminal&) = delete;
+    CallerTerminal& operator=(const CallerTerminal&) = delete;
+
+    bool ok() const { return ok_; }
+    std::string tty() {
+        std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    std::string screen() { return tmux("capture-pane -p -t caller").output; }
+    bool wait_for(std::string_view text) {
+        return e2e::wait_until([&] { return screen().find(text) != std::string::npos; }, 10000);
+    }
+    void send_line(std::string_view text) {
+        tmux("send-keys -t caller -l " + e2e::quote(text));
+        tmux("send-keys -t caller Enter");
+    }
+
+private:
+    e2e::Shell tmux(const std::string& args) {
+        return e2e::sh("tmux -L " + e2e::quote(name_) + " " + args + " 2>/dev/null");
+    }
+    std::string name_;
+    bool ok_ = false;
+};
+
+// The row, counting from 1, of the first line of a screen that holds text;
+// 0 when none does.
+int row_of(const std::string& screen, std::string_view text) {
+    size_t at = screen.find(text);
+    if (at == std::string::npos) return 0;
+    return 1 + static_cast<int>(std::count(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+}  // namespace
+
+// A plain caller's terminal that answers the cursor-position request (with
+// no CR, as every terminal does) is found to speak ANSI as soon as it
+// answers, not after the full wait; and a cleared screen is written from
+// its top, where the sysop's copy stands, although the terminal does not
+// move its cursor on a clear.
+TEST(Startup, AnAnsweringTerminalGetsItsFirstScreenAtOnceAtTheTop) {
+    e2e::Tmux t;
+    CallerTerminal caller(t.dir());
+    ASSERT_TRUE(caller.ok());
+    const std::string line = caller.tty();
+    ASSERT_TRUE(line.starts_with("/dev/")) << line;
+    ASSERT_TRUE(caller.wait_for("earlier line 30")) << caller.screen();
+    write_file(t.dir() + "/KESTREL.INI", kestrel_ini(t.dir() + "/DOOR.SYS") + "NODE1 DEVICE=" + line +
+                                             "\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\n");
+    write_file(t.dir() + "/DOOR.SYS",
+               lines({"COM1:",    "38400",        "8",      "1",        "N",        "Y",      "N",  "N",
+                      "N",        "ADA LOVELACE", "London", "555-1212", "555-3434", "SECRET", "50", "7",
+                      "05/04/96", "2700",         "45",     "NG",       "24"}));
+    const std::string_view offer = "Care For Instructions? (Y/n) :";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(caller.wait_for(offer)) << caller.screen();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    // Two seconds for the RIP query, which the terminal does not answer;
+    // the cursor report ends the second wait at once, not after two more.
+    EXPECT_LT(took, 3800);
+
+    // The room is written from wherever the clear leaves the cursor.
+    caller.send_line("n");
+    const std::string room = "You are in the Front Room.";
+    ASSERT_TRUE(caller.wait_for(room)) << caller.screen();
+    ASSERT_TRUE(t.wait_for(room)) << t.screen();
+    const std::string seen = caller.screen();
+    EXPECT_EQ(row_of(seen, room), row_of(t.screen(), room)) << seen << "\n" << t.screen();
 }
