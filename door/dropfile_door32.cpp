@@ -22,7 +22,7 @@ int16_t RDDOOR32(std::string_view path) {
     for (int n = 1; n <= 11 && next_line(file, line); ++n) {
         switch (n) {
             case 1: comm_type = text_number(line); break;  // 0 local, 1 serial, 2 telnet
-            case 2: {                                      // the descriptor of the line, left open for the door
+            case 2: {                                      // the line's descriptor, left open for the door
                 std::string_view digits = trim_left(line);
                 if (!digits.empty() && digits[0] >= '0' && digits[0] <= '9') handle = num_bare(text_number32(digits));
                 break;
