@@ -67,13 +67,15 @@ constexpr int16_t kKeyF1 = -1;
 constexpr int16_t kKeyStatus = -2;  // a status-bar key was handled
 constexpr int16_t kKeyCtrlF10 = 359;
 
-// One poll of both keyboards; with nothing typed it sleeps at most until
-// the next second of the clock (see IdlePollLimit).
+// One poll of both keyboards; with nothing typed it sleeps until a key, a
+// hang-up, or the next moment the door has work: the status bar's next
+// minute, the time limit's warning or end, the inactivity check's second
+// (see IdlePollLimit).
 int16_t GETKEY();
 
 // GETKEY's idle poll sleeps at most ms while it lives, and the earlier limit
 // comes back when it goes; kIdleUntilNextSecond, the limit outside any
-// guard, lets it sleep until the clock has work. A loop that keeps its own
+// guard, lets it sleep until the door has work. A loop that keeps its own
 // pace (an animation's frames) sets 0, so its poll does not sleep.
 constexpr int64_t kIdleUntilNextSecond = -1;
 class IdlePollLimit {
@@ -109,6 +111,9 @@ void COLORSEL();
 void TIMECHK();
 void TIMCRED(int16_t mode);
 void WAITSECS(int16_t n);
+// The SECSNOW second at which TIMECHK next acts (the warning or the end);
+// nothing in a local run or during a chat.
+std::optional<int32_t> timechk_next_secs();
 
 // ---- Sysop keys (sysop_keys.cpp) ----
 
@@ -120,6 +125,10 @@ int16_t SYSOPKEY(int16_t scan);
 
 void STATUS(int16_t page);
 void CLOCKUPD();
+// True when CLOCKUPD has work at its next call (arming again after a
+// redraw, or a minute that has already changed); otherwise its next work
+// comes with the next minute of the clock.
+bool clockupd_due();
 // Forgets the minute the clock last saw (tests).
 void clockupd_reset();
 

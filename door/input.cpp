@@ -1,5 +1,7 @@
 // What the door reads: both keyboards, the input line and the caller's silence.
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "door/door.h"
@@ -13,9 +15,8 @@ namespace door {
 
 namespace {
 
-// How long one idle poll may sleep: -1 until the next second of the clock
-// (when the status-bar clock and the time checks have work), 0 for a poll
-// inside an animation that keeps its own pace.
+// How long one idle poll may sleep: -1 until the door next has work, 0 for
+// a poll inside an animation that keeps its own pace.
 int64_t idle_limit_ms = kIdleUntilNextSecond;
 
 // The date SECSNOW saw first.
@@ -104,9 +105,38 @@ void idle_release() {
     }
 }
 
-int64_t ms_to_next_second() {
-    platform::DateTime now = platform::local_now();
-    return 1000 - now.centis * 10;
+// SECSNOW of a reading of the clock.
+int32_t secs_of(const platform::DateTime& now) {
+    if (!have_first_date) {
+        first_date = now;
+        have_first_date = true;
+    }
+    int32_t secs = now.hour * 3600 + now.minute * 60 + now.second;
+    // A call past midnight goes on counting from the day it began.
+    if (now.year != first_date.year || now.month != first_date.month || now.day != first_date.day) secs += 86400;
+    return secs;
+}
+
+// How long a poll with nothing typed may sleep: until the first moment the
+// door has work, from its own state. The longest sleep is to the next
+// minute of the clock, when the status bar's clock and minutes change; it
+// also bounds a sleep over a change of the host's clock.
+int64_t ms_to_next_work() {
+    if (clockupd_due()) return 0;
+    const platform::DateTime now = platform::local_now();
+    const int64_t into_second = now.centis * 10;
+    int64_t wait = (60 - now.second) * 1000 - into_second;
+    const int32_t secs = secs_of(now);
+    // Until SECSNOW reads at; 0 when it already has.
+    auto until = [&](int32_t at) {
+        int64_t ms = (static_cast<int64_t>(at) - secs) * 1000 - into_second;
+        return ms > 0 ? ms : 0;
+    };
+    if (std::optional<int32_t> at = timechk_next_secs()) wait = std::min(wait, until(*at));
+    // The inactivity check acts past 300 silent seconds. A second already
+    // gone by was checked, or belongs to a wait that does not check it.
+    if (Door.BbsType != "LOCAL" && Door.LastActive + 301 > secs) wait = std::min(wait, until(Door.LastActive + 301));
+    return wait;
 }
 
 }  // namespace
@@ -146,9 +176,10 @@ int16_t GETKEY() {
     platform::LocalKey key = platform::local_key();
     idle_release();
     if (key.kind == platform::LocalKey::kNone) {
-        // Nothing from either side: sleep until a byte comes or the clock
-        // has work again, instead of polling.
-        int64_t wait = idle_limit_ms >= 0 ? idle_limit_ms : ms_to_next_second();
+        // Nothing from either side: sleep until a byte comes or the door has
+        // work again, instead of polling.
+        int64_t wait = ms_to_next_work();
+        if (idle_limit_ms >= 0) wait = std::min(wait, idle_limit_ms);
         if (wait > 0) platform::idle_wait(wait);
         return 0;
     }
@@ -210,17 +241,7 @@ void IDLECHK() {
     TIMECHK();
 }
 
-int32_t SECSNOW() {
-    platform::DateTime now = platform::local_now();
-    if (!have_first_date) {
-        first_date = now;
-        have_first_date = true;
-    }
-    int32_t secs = now.hour * 3600 + now.minute * 60 + now.second;
-    // A call past midnight goes on counting from the day it began.
-    if (now.year != first_date.year || now.month != first_date.month || now.day != first_date.day) secs += 86400;
-    return secs;
-}
+int32_t SECSNOW() { return secs_of(platform::local_now()); }
 
 void secsnow_reset() { have_first_date = false; }
 

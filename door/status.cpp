@@ -136,6 +136,11 @@ void CLOCKUPD() {
     Door.CurRoutine = routine;
 }
 
+bool clockupd_due() {
+    if (Door.BbsType == "LOCAL") return false;
+    return !clock_armed || time_of_day() != clock_minute;
+}
+
 void clockupd_reset() {
     clock_armed = false;
     clock_minute.clear();

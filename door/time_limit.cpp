@@ -1,4 +1,6 @@
 // The caller's time: the limit and its warning, waits, and time not charged.
+#include <algorithm>
+
 #include "door/door.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
@@ -31,6 +33,19 @@ void TIMECHK() {
         Door.WarnState = 2;  // once per call
         GAPPUTS(Door.WarnText);
     }
+}
+
+std::optional<int32_t> timechk_next_secs() {
+    if (Door.BbsType == "LOCAL" || Door.ChatActive == 1) return std::nullopt;
+    // With L minutes in all, the minutes left round to 0 (a half to the even
+    // 0) once L x 60 - 30 seconds have passed, and to 5 once more than
+    // L x 60 - 330 have (5.5 goes to the even 6).
+    const int32_t total = (static_cast<int32_t>(Door.TimeAdjust) + Door.TimeLimit) * 60;
+    int32_t next = Door.StartSecs + total - 30;
+    // The first check of a remote call arms the warning; once given it is gone.
+    const bool warning_ahead = Door.WarnState == 1 || (Door.WarnState == 0 && Door.LocalMode != 1);
+    if (warning_ahead) next = std::min(next, Door.StartSecs + total - 329);
+    return next;
 }
 
 void TIMCRED(int16_t mode) {

@@ -214,6 +214,9 @@ void idle_wait(int64_t max_ms) {
     // line found lost ends it at once.
     LineWatch line = com_wait_watch();
     if (line.lost) return;
+    // A serial port's carrier wakes no poll(): the door looks at it again
+    // each second, so a hang-up there is still found within one.
+    if (line.modem && wait > 1000) wait = 1000;
     pollfd fds[3];
     nfds_t count = 0;
     if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};

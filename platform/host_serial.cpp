@@ -350,6 +350,7 @@ LineWatch com_wait_watch() {
     w.fd = line.in_fd;
     if (line.out_fd != line.in_fd) w.out_fd = line.out_fd;
     w.input = line.rx_len == 0;
+    w.modem = line.have_modem;
     return w;
 }
 

@@ -42,6 +42,7 @@ struct LineWatch {
     int out_fd = -1;     // the caller's output when that is another descriptor
     bool input = false;  // wake for the caller's bytes too; not while some wait unread
     bool lost = false;   // the line was found lost since the last wait: do not wait
+    bool modem = false;  // the carrier is a serial port's DCD, which no poll() shows
 };
 LineWatch com_wait_watch();
 // What poll() reported for the watched descriptors: a hang-up there is the

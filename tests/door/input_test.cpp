@@ -171,11 +171,57 @@ TEST(Getkey, CallersBytesAreNeverSysopKeys) {
     EXPECT_EQ(fake::sent(), "");
 }
 
-TEST(Getkey, WaitingSleepsUntilTheNextSecond) {
+// One poll with nothing typed sleeps until the first moment the door has
+// work: the clock's next minute at the latest.
+TEST(Getkey, SleepsUntilTheDoorHasWork) {
+    struct {
+        std::string_view what;
+        bool remote;
+        int second, centis;  // the time of day is 10:00 and these
+        int32_t silent, used;
+        int16_t limit, local_mode, warn_state, chat;
+        int64_t slept;
+    } cases[] = {
+        {"a local run: the clock's minute", false, 0, 0, 0, 0, 0, 1, 0, 0, 60'000},
+        {"a local run near the minute", false, 59, 50, 0, 0, 0, 1, 0, 0, 500},
+        {"a caller who just typed", true, 0, 0, 0, 0, 60, 0, 0, 0, 60'000},
+        {"silent 290 s: the inactivity second", true, 0, 0, 290, 0, 60, 0, 0, 0, 11'000},
+        {"silent 300 s, into the second", true, 10, 40, 300, 0, 60, 0, 0, 0, 600},
+        {"silent longer than the check: not again", true, 0, 0, 400, 0, 60, 0, 0, 0, 60'000},
+        {"the warning's second", true, 0, 0, 0, 1461, 30, 0, 0, 0, 10'000},
+        {"no warning without a line", true, 0, 0, 0, 1461, 30, 1, 0, 0, 60'000},
+        {"warned: the end's second", true, 0, 0, 0, 1750, 30, 0, 2, 0, 20'000},
+        {"a chat is not timed", true, 0, 0, 0, 1750, 30, 0, 2, 1, 60'000},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::fresh_door(c.remote);
+        fake::set_time({1996, 5, 5, 10, 0, c.second, c.centis});
+        Door.LastActive = SECSNOW() - c.silent;
+        Door.StartSecs = SECSNOW() - c.used;
+        Door.TimeLimit = c.limit;
+        Door.LocalMode = c.local_mode;
+        Door.WarnState = c.warn_state;
+        Door.ChatActive = c.chat;
+        const int64_t start = fake::now_ms();
+        EXPECT_EQ(GETKEY(), 0);
+        EXPECT_EQ(fake::now_ms() - start, c.slept);
+        EXPECT_EQ(fake::idle_waits(), 1);
+    }
+}
+
+TEST(Getkey, AtAPromptWakesOnlyForTheClocksMinute) {
     fake::fresh_door();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(GETKEY(), 0);
-    EXPECT_EQ(fake::idle_waits(), 10);
-    EXPECT_EQ(fake::now_ms() - 1'000'000, 10'000);
+    std::vector<int64_t> minutes;
+    for (int64_t m = 1; m <= 10; ++m) minutes.push_back(m * 60'000);
+    EXPECT_EQ(fake::wait_at_prompt(10 * 60'000).wakes, minutes);
+
+    // A caller's status bar is redrawn at each minute without a sleep more.
+    fake::fresh_door(true);
+    fake::PromptWait w = fake::wait_at_prompt(4 * 60'000);
+    EXPECT_EQ(w.wakes, (std::vector<int64_t>{60'000, 120'000, 180'000, 240'000}));
+    EXPECT_FALSE(w.left);
+    EXPECT_EQ(fake::sent(), "");
 }
 
 TEST(Getkey, AnIdlePollLimitHoldsWhileItLives) {
@@ -193,8 +239,8 @@ TEST(Getkey, AnIdlePollLimitHoldsWhileItLives) {
         EXPECT_EQ(GETKEY(), 0);
         EXPECT_EQ(slept(), 500);
     }
-    EXPECT_EQ(GETKEY(), 0);  // to the next second again
-    EXPECT_EQ(slept(), 1000);
+    EXPECT_EQ(GETKEY(), 0);  // to the clock's next minute again
+    EXPECT_EQ(slept(), 60'000);
 }
 
 TEST(Idlechk, SendsASilentCallerBackAfterFiveMinutes) {
@@ -212,6 +258,14 @@ TEST(Idlechk, SendsASilentCallerBackAfterFiveMinutes) {
     fake::caller_type("\r", 301'000);
     EXPECT_THROW(gets(" "), fake::ProgramExit);
     EXPECT_NE(fake::sent().find("\r\n\r\nNo Response In 5 Minutes...\r\n\a"), std::string::npos);
+}
+
+TEST(Idlechk, ASilentPromptWakesForTheCheckAtItsSecond) {
+    fake::fresh_door(true);
+    fake::PromptWait w = fake::wait_at_prompt(10 * 60'000);
+    EXPECT_TRUE(w.left);
+    EXPECT_EQ(w.wakes, (std::vector<int64_t>{60'000, 120'000, 180'000, 240'000, 300'000, 301'000}));
+    EXPECT_NE(fake::sent().find("No Response In 5 Minutes..."), std::string::npos);
 }
 
 TEST(Idlechk, ALocalRunNeverTimesOut) {

@@ -95,6 +95,22 @@ TEST(Status, NoneInALocalRun) {
     EXPECT_EQ(fake::row(25), "");
 }
 
+TEST(Clockupd, AWaitingDoorRedrawsAtTheMinute) {
+    caller();
+    fake::set_time({1996, 5, 5, 10, 0, 30, 0});
+    const int64_t start = fake::now_ms();
+    GETKEY();  // arms with 10:00 and sleeps to 10:01
+    EXPECT_EQ(fake::now_ms() - start, 30'000);
+    GETKEY();  // redraws at once
+    EXPECT_EQ(fake::row(25).substr(74), "10:01");
+    EXPECT_EQ(fake::now_ms() - start, 30'000);
+    GETKEY();  // arms with 10:01, a whole minute's sleep
+    GETKEY();
+    EXPECT_EQ(fake::row(25).substr(74), "10:02");
+    EXPECT_EQ(fake::now_ms() - start, 90'000);
+    EXPECT_EQ(fake::idle_waits(), 2);
+}
+
 TEST(Clockupd, RedrawsOncePerMinute) {
     caller();
     CLOCKUPD();  // arms with 10:00

@@ -80,6 +80,32 @@ TEST(Timechk, LocalRunsAndChatsAreNotTimed) {
     EXPECT_FALSE(ends_the_call());
 }
 
+// A door waiting at a prompt wakes for the warning and for the end at their
+// seconds, and in between only for the clock's minute.
+TEST(Timechk, AWaitingDoorActsAtItsSeconds) {
+    struct {
+        int16_t limit;
+        bool idle_check;
+        std::vector<int64_t> sent_at, wakes;
+    } cases[] = {
+        // 5 minutes: warned at once, back to the BBS after 270 s.
+        {5, true, {0}, {60'000, 120'000, 180'000, 240'000, 270'000}},
+        // 6 minutes: warned past 30 s, back after 330 s; the pause prompt
+        // makes no inactivity check, so its second passes once.
+        {6, false, {31'000}, {31'000, 60'000, 120'000, 180'000, 240'000, 300'000, 301'000, 330'000}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        fake::timed_call(c.limit);
+        fake::PromptWait w = fake::wait_at_prompt(3600'000, c.idle_check);
+        EXPECT_TRUE(w.left);
+        EXPECT_EQ(w.sent_at, c.sent_at);
+        EXPECT_EQ(w.wakes, c.wakes);
+        EXPECT_NE(fake::sent().find("less than 5 minutes"), std::string::npos);
+        EXPECT_NE(fake::sent().find("Your time has expired"), std::string::npos);
+    }
+}
+
 TEST(Timcred, CreditsWholeMinutesHalvesToEven) {
     struct {
         int64_t ms;

@@ -1,6 +1,9 @@
 // A fresh door for each test: a local run, or a remote caller on a line.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "door/door.h"
 #include "fake/fake_platform.h"
 #include "fake/screen_text.h"
@@ -41,6 +44,39 @@ inline void timed_call(int16_t limit) {
     door::Door.StartSecs = door::SECSNOW();
     door::Door.ExpireText = "\r\n\r\nYour time has expired...\r\n";
     door::Door.WarnText = "\r\nYou have less than 5 minutes left!\r\n\r\n";
+}
+
+// A door waiting at a prompt with nobody typing: polls, with the inactivity
+// check between them as the input line makes it (idle_check false: the
+// pause prompt, which makes none), until the door ends the call or for_ms
+// have passed. Moments are ms from the start.
+struct PromptWait {
+    std::vector<int64_t> wakes;    // each end of an idle sleep
+    std::vector<int64_t> sent_at;  // each time the door sent the caller something
+    bool left = false;             // the door ended the call
+};
+
+inline PromptWait wait_at_prompt(int64_t for_ms, bool idle_check = true) {
+    PromptWait w;
+    const int64_t start = now_ms();
+    door::Door.LastActive = door::SECSNOW();
+    try {
+        while (now_ms() - start < for_ms) {
+            // A poll does its work first and then sleeps.
+            const int64_t polled = now_ms() - start;
+            const int waits = idle_waits();
+            size_t bytes = sent().size();
+            door::GETKEY();
+            if (sent().size() != bytes) w.sent_at.push_back(polled);
+            if (idle_waits() != waits) w.wakes.push_back(now_ms() - start);
+            bytes = sent().size();
+            if (idle_check) door::IDLECHK();
+            if (sent().size() != bytes) w.sent_at.push_back(now_ms() - start);
+        }
+    } catch (const ProgramExit&) {
+        w.left = true;
+    }
+    return w;
 }
 
 }  // namespace fake
