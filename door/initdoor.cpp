@@ -109,8 +109,13 @@ int16_t read_drop_file() {
 
 // The caller's line: the one the drop file hands over, else the node's
 // DEVICE=; a socket there speaks telnet unless the node says TELNET=OFF.
+// The caller's line: DEVICE= on the command line for this run (a board
+// that offers a new socket each time, such as "TCP:127.0.0.1:{srvPort}"),
+// else the one a DOOR32.SYS hands over, else the node's DEVICE=.
 void choose_line() {
-    Config.Line = Door.DropLine.empty() ? node_device(Door.NodeNum) : Door.DropLine;
+    Cp437 word = command_value("DEVICE=").value_or("");
+    word = word.substr(0, word.find(' '));
+    Config.Line = !word.empty() ? word : !Door.DropLine.empty() ? Door.DropLine : node_device(Door.NodeNum);
     Config.LineTelnet = node_telnet(Door.NodeNum);
     platform::com_select(Config.Line, Config.LineTelnet);
 }

@@ -409,6 +409,7 @@ TEST(Initdoor, Door32ChoosesTheLine) {
         std::string drop;
         std::string line;
         bool telnet;
+        std::string words = "";
     } cases[] = {
         {"a telnet socket", "", door32_sys(), "SOCKET:5", true},
         {"a serial descriptor", "", door32_sys({{1, "1"}, {2, "8"}}), "FD:8", true},
@@ -419,10 +420,14 @@ TEST(Initdoor, Door32ChoosesTheLine) {
         // The settings are those of the node the drop file names.
         {"TELNET= of the drop file's node", "NODE2 TELNET=OFF\r\n", door32_sys({{11, "2"}}), "SOCKET:5", false},
         {"TELNET=ON", "NODE1 TELNET=ON\r\n", door32_sys(), "SOCKET:5", true},
+        // A board that opens a new socket for every run names it on the
+        // command line; that wins over the file's handle and the node's.
+        {"DEVICE= on the command line", "NODE1 DEVICE=STDIO\r\nNODE1 TELNET=OFF\r\n", door32_sys(),
+         "TCP:127.0.0.1:4123", false, "device=TCP:127.0.0.1:4123"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Started run = start(c.ini, c.drop, "", "door32.sys");
+        Started run = start(c.ini, c.drop, c.words, "door32.sys");
         EXPECT_EQ(run.exit_code, -1);
         EXPECT_TRUE(fake::line_open());
         EXPECT_EQ(fake::selected_line(), c.line);
