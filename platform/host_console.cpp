@@ -198,7 +198,11 @@ void console_flush() {
 
 void idle_wait(int64_t max_ms) {
     console_flush();
-    if (max_ms <= 0) return;
+    // What was gathered for the caller leaves now, whatever wakes the wait.
+    // The line wakes the wait for the caller's bytes and for a hang-up; a
+    // line found lost ends it at once.
+    LineWatch line = com_wait_watch();
+    if (max_ms <= 0 || line.lost) return;
     read_keys();
     if (con.keys.count > 0) return;
     const bool local = console_open() && con.taken;
@@ -210,10 +214,6 @@ void idle_wait(int64_t max_ms) {
             if (left < wait) wait = left > 0 ? left : 0;
         }
     }
-    // The line wakes the wait for the caller's bytes and for a hang-up; a
-    // line found lost ends it at once.
-    LineWatch line = com_wait_watch();
-    if (line.lost) return;
     // A serial port's carrier wakes no poll(): the door looks at it again
     // each second, so a hang-up there is still found within one.
     if (line.modem && wait > 1000) wait = 1000;
@@ -221,8 +221,8 @@ void idle_wait(int64_t max_ms) {
     nfds_t count = 0;
     if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};
     const nfds_t first_line = count;
-    if (line.fd >= 0) fds[count++] = pollfd{line.fd, static_cast<short>(line.input ? POLLIN : 0), 0};
-    if (line.out_fd >= 0) fds[count++] = pollfd{line.out_fd, 0, 0};
+    if (line.fd >= 0) fds[count++] = pollfd{line.fd, line.events, 0};
+    if (line.out_fd >= 0) fds[count++] = pollfd{line.out_fd, line.out_events, 0};
     int timeout = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     int ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
     if (ready <= 0) return;

@@ -1,9 +1,12 @@
-// The serial line on the host: no line, a serial device or pseudo-terminal,
-// or the caller on standard input and output.
+// The caller's line on the host: no line, a serial device or
+// pseudo-terminal, the caller on standard input and output, or a socket.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,18 +18,27 @@
 #include <string>
 
 #include "platform/host_serial.h"
+#include "platform/host_socket.h"
 #include "platform/serial.h"
+#include "platform/telnet.h"
 
 namespace platform {
 
 namespace {
 
-enum class Backend { kNone, kDevice, kStdio };
+enum class Backend { kNone, kDevice, kStdio, kSocket };
 
 // Bytes taken from the line but not yet read by the door.
 constexpr size_t kReceiveBuffer = 4096;
+// Bytes gathered for the caller before they go out: sent when the door
+// waits, or at once when this many wait (a screen is a few kilobytes).
+constexpr size_t kSendQueue = 16384;
 // How often a wait looks at a serial port's DCD.
 constexpr int64_t kDcdSliceMs = 50;
+// How long a line that takes nothing at all is waited for when it closes.
+constexpr int64_t kCloseStallMs = 10000;
+// How often a wait for a full line looks at the carrier.
+constexpr int kDrainSliceMs = 1000;
 
 struct Line {
     Backend backend = Backend::kNone;
@@ -34,6 +46,11 @@ struct Line {
     int in_fd = -1;
     int out_fd = -1;
     std::string name;
+    bool inherited = false;  // the board opened it and keeps it: never closed here
+    bool telnet = false;     // telnet is spoken on it
+    TelnetState telnet_state;
+    int saved_flags = -1;    // an inherited descriptor's file flags, put back
+    int saved_nodelay = -1;  // a socket's TCP_NODELAY, put back; -1 not TCP
     bool have_termios = false;
     termios saved{};
     bool have_modem = false;  // the device reports modem lines (DCD)
@@ -44,10 +61,12 @@ struct Line {
     int16_t watch = 0;
     unsigned char rx[kReceiveBuffer];
     size_t rx_head = 0, rx_len = 0;
+    std::string tx;  // gathered for the caller, not yet written
 };
 
 Line line;
 std::string selected;
+bool selected_telnet = true;
 // The caller was put on standard input and output once: the run has no
 // sysop's console from then on, whatever is selected later.
 bool stdio_named = false;
@@ -55,6 +74,9 @@ bool stdio_named = false;
 // What a signal handler may use: the line's fd and its old settings.
 volatile sig_atomic_t signal_fd = -1;
 termios signal_saved{};
+// An inherited descriptor's file flags, to put back.
+volatile sig_atomic_t signal_flags_fd = -1;
+volatile sig_atomic_t signal_flags = 0;
 
 std::string last_error;
 
@@ -133,23 +155,127 @@ void set_raw(int fd, int32_t speed, int16_t flow, bool device) {
     ::tcsetattr(fd, TCSANOW, &t);
 }
 
-void mark_lost() { line.lost = true; }
+// A device string's kind word ("SOCKET:", any case) and what follows it.
+bool names_kind(std::string_view device, std::string_view kind, std::string_view& rest) {
+    if (device.size() < kind.size()) return false;
+    for (size_t i = 0; i < kind.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(device[i])) != kind[i]) return false;
+    rest = device.substr(kind.size());
+    return true;
+}
 
-// Takes what the line has, without waiting.
+// Bytes the kernel holds for the door, not yet read.
+int unread_bytes(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+// A socket that poll() found reset, or closed by the caller with nothing
+// of his left to read.
+bool socket_gone(short revents) {
+    if ((revents & (POLLERR | POLLNVAL)) != 0) return true;
+    return (revents & (POLLHUP | POLLRDHUP)) != 0 && unread_bytes(line.in_fd) == 0;
+}
+
+// What a wait asks of a socket besides: its end, while nothing is left to
+// read (with bytes left, their end shows it, and the wait never spins).
+short socket_end_events() { return line.backend == Backend::kSocket && unread_bytes(line.in_fd) == 0 ? POLLRDHUP : 0; }
+
+void mark_lost() {
+    line.lost = true;
+    line.tx.clear();  // nothing reaches the caller any more
+}
+
+// Writes what the line takes now; false when it takes no more for now.
+bool write_some() {
+    while (!line.tx.empty()) {
+        ssize_t n = line.backend == Backend::kSocket ? ::send(line.out_fd, line.tx.data(), line.tx.size(), MSG_NOSIGNAL)
+                                                     : ::write(line.out_fd, line.tx.data(), line.tx.size());
+        if (n > 0) {
+            line.tx.erase(0, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        mark_lost();  // EPIPE, ECONNRESET, EIO: the caller is gone
+        return false;
+    }
+    return true;
+}
+
+bool carrier_lost();
+
+// Writes all that was gathered, waiting while the line is full (flow
+// control, a slow or stalled caller) and watching for the hang-up all the
+// while; with stall_ms, gives up once the line has taken nothing for that
+// long. False when not all went out.
+bool drain(int64_t stall_ms = -1) {
+    int64_t stalled = 0;
+    while (!line.lost && !line.tx.empty()) {
+        const size_t before = line.tx.size();
+        if (write_some()) break;
+        if (line.lost) break;
+        if (line.watch != 0 && carrier_lost()) break;
+        stalled = line.tx.size() < before ? 0 : stalled + kDrainSliceMs;
+        if (stall_ms >= 0 && stalled > stall_ms) break;
+        // A reset or a caller's close ends the wait at once.
+        pollfd p{line.out_fd, static_cast<short>(POLLOUT | socket_end_events()), 0};
+        if (::poll(&p, 1, kDrainSliceMs) > 0 && line.backend == Backend::kSocket && socket_gone(p.revents))
+            mark_lost();
+        else if (p.revents & (POLLERR | POLLNVAL))
+            mark_lost();
+    }
+    return line.tx.empty();
+}
+
+// Gathers bytes for the caller; when the gathering is full it goes out
+// first, waiting for the line to take it.
+void queue(std::string_view bytes) {
+    size_t at = 0;
+    while (at < bytes.size() && !line.lost) {
+        if (line.tx.size() >= kSendQueue && !drain()) return;
+        size_t take = std::min(bytes.size() - at, kSendQueue - std::min(line.tx.size(), kSendQueue));
+        if (take == 0) take = 1;
+        if (line.telnet)
+            telnet_escape(bytes.substr(at, take), line.tx);
+        else
+            line.tx.append(bytes.substr(at, take));
+        at += take;
+    }
+}
+
+// Puts data into the receive buffer, which has room for it.
+void receive(const unsigned char* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) line.rx[(line.rx_head + line.rx_len + i) % kReceiveBuffer] = data[i];
+    line.rx_len += n;
+}
+
+// Takes what the line has, without waiting. On a telnet socket the
+// commands come out here, and the answers to the caller's requests join
+// what goes out at the next wait.
 void fill() {
     if (!line.open || line.lost || line.in_fd < 0) return;
     if (line.rx_len == kReceiveBuffer) return;
     pollfd p{line.in_fd, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return;
     if (p.revents & POLLIN) {
-        size_t tail = (line.rx_head + line.rx_len) % kReceiveBuffer;
-        size_t room = std::min(kReceiveBuffer - line.rx_len, kReceiveBuffer - tail);
-        ssize_t n = ::read(line.in_fd, line.rx + tail, room);
+        // Telnet never makes more bytes of data than came in.
+        unsigned char raw[kReceiveBuffer];
+        const size_t room = kReceiveBuffer - line.rx_len;
+        ssize_t n = ::read(line.in_fd, raw, room);
         if (n > 0) {
-            line.rx_len += static_cast<size_t>(n);
+            if (!line.telnet) {
+                receive(raw, static_cast<size_t>(n));
+                return;
+            }
+            std::string data, answers;
+            telnet_receive(line.telnet_state,
+                           std::string_view(reinterpret_cast<const char*>(raw), static_cast<size_t>(n)), data, answers);
+            receive(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+            line.tx += answers;
             return;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) mark_lost();  // end of file, EIO
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) mark_lost();  // end of file, EIO, ECONNRESET
         return;
     }
     if (p.revents & kHangUp) mark_lost();
@@ -163,32 +289,71 @@ bool carrier_lost() {
         if (::ioctl(line.in_fd, TIOCMGET, &status) == 0 && !(status & TIOCM_CD)) mark_lost();
         return line.lost;
     }
+    if (line.backend == Backend::kSocket) {
+        pollfd p{line.in_fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0 && socket_gone(p.revents)) mark_lost();
+        return line.lost;
+    }
     pollfd p{line.in_fd, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & kHangUp) && !(p.revents & POLLIN)) mark_lost();
     return line.lost;
 }
 
-// Sends bytes; waits for flow control, and gives up when the carrier is
-// lost while carrier-watch is on. Returns the count sent.
-size_t send(std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(line.out_fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            if (line.watch != 0 && carrier_lost()) break;
-            pollfd p{line.out_fd, POLLOUT, 0};
-            ::poll(&p, 1, 1000);
-            continue;
-        }
-        mark_lost();  // EPIPE, ECONNRESET, EIO: the caller is gone
-        break;
+// What poll() said of the line in a wait: more may go out, or it hung up.
+void woke(short in_events, short out_events) {
+    if (((in_events | out_events) & POLLOUT) != 0) write_some();
+    if (line.backend == Backend::kSocket) {
+        if (socket_gone(in_events)) mark_lost();
+        return;
     }
-    return done;
+    // Bytes still to read come first; their end shows the loss.
+    if (((in_events & kHangUp) != 0 && (in_events & POLLIN) == 0) || (out_events & kHangUp) != 0) mark_lost();
+}
+
+// An inherited descriptor is made non-blocking for the run; its flags are
+// shared with the board's own copy, so they go back at the close.
+void take_flags(int fd) {
+    line.saved_flags = ::fcntl(fd, F_GETFL);
+    if (line.saved_flags < 0) return;
+    signal_flags = line.saved_flags;
+    signal_flags_fd = fd;
+    ::fcntl(fd, F_SETFL, line.saved_flags | O_NONBLOCK);
+}
+
+// A socket line: inherited from the board or connected to it.
+bool open_socket(int fd, bool inherited, std::string name) {
+    line.backend = Backend::kSocket;
+    line.in_fd = line.out_fd = fd;
+    line.inherited = inherited;
+    line.telnet = selected_telnet;
+    line.name = std::move(name);
+    if (inherited) take_flags(fd);
+    // Gathered output leaves in whole screens; an echo must not then wait
+    // for the caller's acknowledgement of the screen before it.
+    int nodelay = 0;
+    socklen_t size = sizeof nodelay;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size) == 0) {
+        line.saved_nodelay = nodelay;
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    line.open = true;
+    return true;
+}
+
+// A serial device or pseudo-terminal line on fd.
+void open_device(int fd, int32_t speed, int16_t flow) {
+    line.backend = Backend::kDevice;
+    line.in_fd = line.out_fd = fd;
+    set_raw(fd, speed, flow, true);
+    int status = 0;
+    if (::ioctl(fd, TIOCMGET, &status) == 0) {
+        line.have_modem = true;
+        line.saved_modem = status;
+        int raise = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd, TIOCMBIS, &raise);
+    }
+    line.open = true;
 }
 
 }  // namespace
@@ -196,11 +361,13 @@ size_t send(std::string_view bytes) {
 void com_signal_restore() {
     int fd = signal_fd;
     if (fd >= 0) ::tcsetattr(fd, TCSANOW, &signal_saved);
+    int flags_fd = signal_flags_fd;
+    if (flags_fd >= 0) ::fcntl(flags_fd, F_SETFL, static_cast<int>(signal_flags));
 }
 
 void com_select(std::string_view device, bool telnet) {
-    (void)telnet;  // no socket line yet
     selected = device;
+    selected_telnet = telnet;
     if (names_stdio(device)) stdio_named = true;
 }
 
@@ -231,6 +398,25 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
         return true;
     }
 
+    std::string_view rest;
+    if (names_kind(selected, "SOCKET:", rest)) {
+        int fd = inherited_descriptor(rest, true, last_error);
+        return fd >= 0 && open_socket(fd, true, "socket " + std::to_string(fd));
+    }
+    if (names_kind(selected, "TCP:", rest)) {
+        int fd = connect_to(rest, last_error);
+        return fd >= 0 && open_socket(fd, false, std::string(rest));
+    }
+    if (names_kind(selected, "FD:", rest)) {
+        int fd = inherited_descriptor(rest, false, last_error);
+        if (fd < 0) return false;
+        line.inherited = true;
+        line.name = "descriptor " + std::to_string(fd);
+        take_flags(fd);
+        open_device(fd, speed, flow);
+        return true;
+    }
+
     std::string path = selected.empty() ? device_for(port, fossil) : selected;
     if (path.empty()) {
         last_error = "no serial device for port " + std::to_string(port);
@@ -248,36 +434,35 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
         last_error = path + ": not a terminal (a serial port or a pseudo-terminal)";
         return false;
     }
-    line.backend = Backend::kDevice;
-    line.in_fd = line.out_fd = fd;
     line.name = path;
-    set_raw(fd, speed, flow, true);
-    int status = 0;
-    if (::ioctl(fd, TIOCMGET, &status) == 0) {
-        line.have_modem = true;
-        line.saved_modem = status;
-        int raise = TIOCM_DTR | TIOCM_RTS;
-        ::ioctl(fd, TIOCMBIS, &raise);
-    }
+    open_device(fd, speed, flow);
     if (fossil != 0) irq = 0x1954;  // what a FOSSIL answers to its initialisation
-    line.open = true;
     return true;
 }
 
 void COMCLOSE() {
     if (!line.open) return;
+    // What was gathered still goes, unless the caller takes nothing at all.
+    drain(kCloseStallMs);
     if (line.have_termios) ::tcsetattr(line.in_fd, TCSANOW, &line.saved);
     signal_fd = -1;
-    if (line.backend == Backend::kDevice) {
-        if (line.have_modem) {
-            int lower = (TIOCM_DTR | TIOCM_RTS) & ~line.saved_modem;
-            if (lower != 0) ::ioctl(line.in_fd, TIOCMBIC, &lower);
-        }
-        ::close(line.in_fd);
-    } else if (line.saved_in_flags >= 0) {
-        ::fcntl(0, F_SETFL, line.saved_in_flags);
+    if (line.backend == Backend::kDevice && line.have_modem) {
+        int lower = (TIOCM_DTR | TIOCM_RTS) & ~line.saved_modem;
+        if (lower != 0) ::ioctl(line.in_fd, TIOCMBIC, &lower);
     }
+    if (line.saved_nodelay >= 0)
+        ::setsockopt(line.in_fd, IPPROTO_TCP, TCP_NODELAY, &line.saved_nodelay, sizeof line.saved_nodelay);
+    if (line.saved_flags >= 0) ::fcntl(line.in_fd, F_SETFL, line.saved_flags);
+    signal_flags_fd = -1;
+    // A descriptor the board opened stays open for the board: the door's
+    // copy goes when it ends. A close is not retried: on Linux the
+    // descriptor is gone even when close() fails.
+    if ((line.backend == Backend::kDevice || line.backend == Backend::kSocket) && !line.inherited)
+        ::close(line.in_fd);
+    else if (line.backend == Backend::kStdio && line.saved_in_flags >= 0)
+        ::fcntl(0, F_SETFL, line.saved_in_flags);
     line.open = false;
+    line.tx.clear();
     line.in_fd = line.out_fd = -1;
 }
 
@@ -310,13 +495,14 @@ int16_t COMPUTC(unsigned char byte) {
     if (!line.open) return 1;
     if (line.lost && line.watch != 0) return 0;
     char c = static_cast<char>(byte);
-    return send(std::string_view(&c, 1)) == 1 ? 1 : 0;
+    queue(std::string_view(&c, 1));
+    return line.lost && line.watch != 0 ? 0 : 1;
 }
 
 void COMPUTS(std::string_view text) {
     if (!line.open || text.empty()) return;
     if (line.watch == 2 && carrier_lost()) return;
-    send(text);
+    queue(text);
 }
 
 int16_t COMWATCH(int16_t mode) {
@@ -331,6 +517,8 @@ Cp437 COMIDENT() {
         case Backend::kNone: return "Kestrel serial line: no line (local)";
         case Backend::kDevice: return "Kestrel serial line: " + line.name;
         case Backend::kStdio: return "Kestrel serial line: standard input and output";
+        case Backend::kSocket:
+            return "Kestrel serial line: " + std::string(line.telnet ? "telnet " : "raw ") + line.name;
     }
     return {};
 }
@@ -340,6 +528,9 @@ Cp437 COMERROR() { return last_error; }
 LineWatch com_wait_watch() {
     LineWatch w;
     if (!line.open) return w;
+    // What was gathered goes out now, as far as the line takes it; the rest
+    // as the line takes more.
+    write_some();
     if (line.lost) {
         // Woken once for the loss; a door that waits on all the same is not
         // woken again, so it never spins.
@@ -347,17 +538,22 @@ LineWatch com_wait_watch() {
         line.lost_told = true;
         return w;
     }
+    const short out = line.tx.empty() ? 0 : POLLOUT;
     w.fd = line.in_fd;
-    if (line.out_fd != line.in_fd) w.out_fd = line.out_fd;
-    w.input = line.rx_len == 0;
+    w.events = static_cast<short>((line.rx_len == 0 ? POLLIN : 0) | socket_end_events());
+    if (line.out_fd != line.in_fd) {
+        w.out_fd = line.out_fd;
+        w.out_events = out;
+    } else {
+        w.events = static_cast<short>(w.events | out);
+    }
     w.modem = line.have_modem;
     return w;
 }
 
 void com_wait_woke(int in_events, int out_events) {
-    if (!line.open) return;
-    // Bytes still to read come first; their end shows the loss.
-    if (((in_events & kHangUp) != 0 && (in_events & POLLIN) == 0) || (out_events & kHangUp) != 0) mark_lost();
+    if (!line.open || line.lost) return;
+    woke(static_cast<short>(in_events), static_cast<short>(out_events));
 }
 
 bool com_wait_hangup(int64_t ms) {
@@ -369,10 +565,11 @@ bool com_wait_hangup(int64_t ms) {
         }
         return false;
     }
-    if (line.lost) return true;
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
+        write_some();
+        if (line.lost) return true;
         // A serial port's DCD shows in no poll(): it is looked at every
         // slice of the wait.
         if (line.have_modem && carrier_lost()) return true;
@@ -381,13 +578,27 @@ bool com_wait_hangup(int64_t ms) {
         int64_t left = ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000);
         if (left <= 0) return false;
         if (line.have_modem && left > kDcdSliceMs) left = kDcdSliceMs;
-        // Events 0: only a hang-up wakes it, not what the caller types.
-        pollfd fds[2] = {{line.in_fd, 0, 0}, {line.out_fd, 0, 0}};
-        nfds_t count = line.out_fd != line.in_fd ? 2 : 1;
-        if (::poll(fds, count, static_cast<int>(left)) <= 0) continue;
+        // Only a hang-up wakes it, not what the caller types; and the line
+        // taking more of what waits to go out.
+        const short out = line.tx.empty() ? 0 : POLLOUT;
+        const bool two = line.out_fd != line.in_fd;
+        pollfd fds[2] = {{line.in_fd, static_cast<short>(socket_end_events() | (two ? 0 : out)), 0},
+                         {line.out_fd, out, 0}};
+        if (::poll(fds, two ? 2 : 1, static_cast<int>(left)) <= 0) continue;
+        const short in_events = fds[0].revents;
+        const short out_events = two ? fds[1].revents : 0;
+        if (((in_events | out_events) & ~POLLOUT) == 0) {
+            write_some();
+            continue;
+        }
+        if (line.backend == Backend::kSocket) {
+            woke(in_events, out_events);
+            if (line.lost) return true;
+            continue;  // the caller closed with bytes left to read: they come first
+        }
         pollfd pending{line.in_fd, POLLIN, 0};
-        bool unread = (fds[0].revents & kHangUp) != 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
-        com_wait_woke(unread ? POLLIN | fds[0].revents : fds[0].revents, count == 2 ? fds[1].revents : 0);
+        bool unread = (in_events & kHangUp) != 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
+        woke(unread ? static_cast<short>(POLLIN | in_events) : in_events, out_events);
         return true;
     }
 }

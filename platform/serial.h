@@ -1,5 +1,6 @@
 // The serial line to the caller: the one line of the run and the only way
-// bytes reach the caller. Port 0 is no line: sends do nothing and the
+// bytes reach the caller, whatever carries them (a serial port, a
+// pseudo-terminal, standard input and output, a socket). Port 0 is no line: sends do nothing and the
 // carrier is present.
 #pragma once
 
@@ -27,31 +28,44 @@ Cp437 COMIDENT();
 Cp437 COMERROR();
 
 // Chooses the backend of the next COMOPEN, which then opens it even for
-// port 0 (a port the configuration's port table lacks): empty for the host's serial
-// device of the port (COM1 /dev/ttyS0 ... COM4 /dev/ttyS3, the same for
-// their UART base addresses and FOSSIL port numbers), "STDIO" for the
-// caller on standard input and output, or the path of a terminal (a serial
-// port or a pseudo-terminal). Port 0 with nothing selected has no line:
-// COMOPEN refuses it. A line on a socket ("SOCKET:n", "TCP:host:port")
-// speaks telnet unless telnet is false (the node's TELNET=OFF).
+// port 0 (a port the configuration's port table lacks): empty for the
+// host's serial device of the port (COM1 /dev/ttyS0 ... COM4 /dev/ttyS3,
+// the same for their UART base addresses and FOSSIL port numbers),
+// "STDIO" for the caller on standard input and output, the path of a
+// terminal (a serial port or a pseudo-terminal), "FD:n" for a terminal the
+// board left open on descriptor n, "SOCKET:n" for a connected socket the
+// board left open on descriptor n, or "TCP:host:port" for a connection the
+// door makes to the board. The kind words may be in any case. A socket
+// line speaks telnet unless telnet is false (the node's TELNET=OFF).
+// Descriptors the board left open stay open at COMCLOSE, with their
+// settings as they were; everything else the door opened it closes.
+//
+// What the door sends is gathered and leaves when the door waits (the
+// idle wait, com_wait_hangup, COMCLOSE) or when the gathering is full: a
+// screen goes out in a few writes, an echo at the next wait. A socket is
+// never waited for at a prompt; only a full gathering waits for the caller
+// to take it, watching for the hang-up.
 void com_select(std::string_view device, bool telnet = true);
 
-// What the idle wait watches of the line.
+// What the idle wait watches of the line: poll() events for each
+// descriptor. Asking for it sends what was gathered, as far as the line
+// takes it now.
 struct LineWatch {
-    int fd = -1;         // the caller's input; -1 for none
-    int out_fd = -1;     // the caller's output when that is another descriptor
-    bool input = false;  // wake for the caller's bytes too; not while some wait unread
-    bool lost = false;   // the line was found lost since the last wait: do not wait
-    bool modem = false;  // the carrier is a serial port's DCD, which no poll() shows
+    int fd = -1;           // the caller's input; -1 for none
+    short events = 0;      // the caller's bytes (none while some wait unread), his end, room for output
+    int out_fd = -1;       // the caller's output when that is another descriptor
+    short out_events = 0;  // room for output there
+    bool lost = false;     // the line was found lost since the last wait: do not wait
+    bool modem = false;    // the carrier is a serial port's DCD, which no poll() shows
 };
 LineWatch com_wait_watch();
-// What poll() reported for the watched descriptors: a hang-up there is the
-// line's loss.
+// What poll() reported for the watched descriptors: room for more output,
+// or a hang-up, which is the line's loss.
 void com_wait_woke(int in_events, int out_events);
 
 // Sleeps up to ms, woken early only by a hang-up of the line; true when
-// the line hung up (at once when it is known lost). With no line open a
-// plain sleep.
+// the line hung up (at once when it is known lost). What was gathered goes
+// out meanwhile. With no line open a plain sleep.
 bool com_wait_hangup(int64_t ms);
 
 // True once the caller was put on the program's standard input and output
