@@ -93,7 +93,10 @@ int64_t wait_answer(int64_t limit, Cp437& reply) {
 bool answers_utf8(int64_t limit) {
     if (limit <= 0) return false;
     platform::COMPURGE();
-    platform::COMPUTS("\r\xC3\xA4\x1b[6n");
+    // The line's erase ends, by its ESC, a sequence the terminal still
+    // holds open (the RIP query is one to a terminal without RIP), which
+    // would swallow the character.
+    platform::COMPUTS("\r\x1b[K\xC3\xA4\x1b[6n");
     Cp437 answer;
     wait_answer(limit, answer);
     platform::COMPURGE();

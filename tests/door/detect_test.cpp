@@ -73,7 +73,7 @@ TEST(Detect, AutoAsksTheTerminalsCharset) {
     // The question shares the cursor request's two seconds, and is blanked.
     const std::string rip_query = "\r\n\x1b[!\b \b\b \b\b \b";
     const std::string cursor_query = "\x1b[6n\b \b\b \b\b \b";
-    const std::string charset_query = "\r\xC3\xA4\x1b[6n\r  \r";
+    const std::string charset_query = "\r\x1b[K\xC3\xA4\x1b[6n\r  \r";
     struct {
         std::string_view terminal;
         int16_t graph_before;  // 1: the drop file said ANSI

@@ -520,7 +520,7 @@ TEST(Initdoor, TheNodesCharsetReachesTheLine) {
     // The door sends code page 437 whatever the node's set; the line turns
     // it. A RIP terminal always gets code page 437. AUTO asks a terminal
     // the drop file says speaks ANSI, within the cursor request's wait.
-    const std::string asked = "\r\n\x1b[!\b \b\b \b\b \b\r\xC3\xA4\x1b[6n\r  \r";
+    const std::string asked = "\r\n\x1b[!\b \b\b \b\b \b\r\x1b[K\xC3\xA4\x1b[6n\r  \r";
     struct {
         std::string name;
         std::string ini;
