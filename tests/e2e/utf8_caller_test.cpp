@@ -2,6 +2,7 @@
 // a node with CHARSET=UTF8: his screen shows the door's code page 437 art
 // and boxes as a code page 437 terminal draws them.
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -96,6 +97,21 @@ std::string times(std::string_view glyph, int n) {
     return out;
 }
 
+// Ada Lovelace calls node 1 with ANSI; the node's line is the caller's
+// pane, in the character set given, with or without the terminal test.
+void set_up_node(e2e::Tmux& t, const std::string& line, std::string_view charset, bool detect) {
+    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary)
+        << "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=" << (detect ? "ON" : "OFF")
+        << "\r\nNODE1=" << t.dir() << "/DOOR.SYS\r\nNODE1 DEVICE=" << line << "\r\nNODE1 CHARSET=" << charset << "\r\n"
+        << "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\n";
+    std::ofstream(t.dir() + "/DOOR.SYS", std::ios::binary)
+        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
+        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+}
+
+constexpr std::string_view kOffer = "Care For Instructions? (Y/n) :";
+constexpr std::string_view kRow12 = "     kK-++%%%%%%%%%%%%%######################]            k";
+
 }  // namespace
 
 TEST(Utf8Caller, SeesTheArtAndTheClosingBoxAsCodePage437Draws) {
@@ -104,22 +120,16 @@ TEST(Utf8Caller, SeesTheArtAndTheClosingBoxAsCodePage437Draws) {
     const std::string line = caller.tty();
     ASSERT_TRUE(line.starts_with("/dev/")) << line;
     e2e::Tmux t;
-    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-        << "NODE1=" << t.dir() << "/DOOR.SYS\r\nNODE1 DEVICE=" << line << "\r\nNODE1 CHARSET=UTF8\r\n"
-        << "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\n";
-    std::ofstream(t.dir() + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    set_up_node(t, line, "UTF8", false);
     ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
 
-    ASSERT_TRUE(caller.wait_for("Care For Instructions? (Y/n) :")) << caller.screen();
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
     // Rows of the welcome picture, each letter the glyph it stands for.
     struct {
         int row;
         std::string_view letters;
     } rows[] = {
-        {12, "     kK-++%%%%%%%%%%%%%######################]            k"},
+        {12, kRow12},
         {13, "     kK-++%%%%%%%%%%%%%%#################wwwww             k"},
         {15, "     kK-++%%%%%%%%%%%%%%###############NNNN                 k"},
         {16, "     kK-++%%%%%%%%%%%%%%%##############UUU                 k"},
@@ -155,4 +165,21 @@ TEST(Utf8Caller, SeesTheArtAndTheClosingBoxAsCodePage437Draws) {
     EXPECT_EQ(lines[top + 8], std::string(9, ' ') + times("\u2580", 62)) << box;
     EXPECT_NE(lines[top + 2].find("\u25A0 "), std::string::npos) << box;
     EXPECT_EQ(t.exit_code(), 0);
+}
+
+// AUTO: tmux answers the cursor request, and puts its cursor one column on
+// for the two bytes of a UTF-8 character, so the door speaks UTF-8 to it.
+// The question is blanked before the picture.
+TEST(Utf8Caller, AutoFindsTheTerminalSpeaksUtf8) {
+    Utf8Pane caller;
+    ASSERT_TRUE(caller.ok());
+    const std::string line = caller.tty();
+    e2e::Tmux t;
+    set_up_node(t, line, "AUTO", true);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    EXPECT_EQ(caller.row(12), drawn(kRow12)) << caller.screen();
+    // The RIP query's two silent seconds, then answers at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
 }
