@@ -237,10 +237,11 @@ void queue(std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size() && !line.lost) {
         if (line.tx.size() >= kSendQueue && !drain()) return;
-        size_t take = std::min(bytes.size() - at, kSendQueue - std::min(line.tx.size(), kSendQueue));
+        size_t room = kSendQueue - std::min(line.tx.size(), kSendQueue);
+        // A character of code page 437 is at most three bytes of UTF-8.
+        if (line.charset == Charset::kUtf8) room /= 3;
+        size_t take = std::min(bytes.size() - at, room);
         if (take == 0) take = 1;
-        // A character is turned whole, so the gathering may pass its bound
-        // by the few bytes of the last one's UTF-8.
         std::string_view part = bytes.substr(at, take);
         std::string turned;
         if (line.charset == Charset::kUtf8) part = turned = cp437_to_utf8(part);
