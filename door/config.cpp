@@ -40,8 +40,8 @@ Cp437 up_to_blank(std::string_view text) { return Cp437(text.substr(0, text.find
 
 bool remark(std::string_view line) { return line.size() > 3 && upper(line.substr(0, 3)) == "REM"; }
 
-// "NODEn DEVICE=value" and "NODEn TELNET=value" anywhere in a line, for
-// any node n.
+// "NODEn DEVICE=value", "NODEn TELNET=value" and "NODEn CHARSET=value"
+// anywhere in a line, for any node n.
 void read_line_keys(std::string_view line) {
     if (remark(line)) return;
     const Cp437 caps = upper(line);
@@ -49,12 +49,12 @@ void read_line_keys(std::string_view line) {
         size_t digits = at + 4, end = digits;
         while (end < caps.size() && end - digits < 5 && caps[end] >= '0' && caps[end] <= '9') ++end;
         if (end == digits) continue;
-        for (std::string_view key : {" DEVICE=", " TELNET="}) {
+        for (std::string_view key : {" DEVICE=", " TELNET=", " CHARSET="}) {
             if (caps.compare(end, key.size(), key) != 0) continue;
             Cp437 value;
             INIVALUE(line.substr(at), caps.substr(at, end + key.size() - at), value);
             int node = text_number(caps.substr(digits, end - digits));
-            (key == " DEVICE=" ? Config.Devices : Config.Telnet)[node] = value;
+            (key == " DEVICE=" ? Config.Devices : key == " TELNET=" ? Config.Telnet : Config.Charsets)[node] = value;
             return;
         }
     }
@@ -141,6 +141,15 @@ Cp437 node_device(int node) {
 bool node_telnet(int node) {
     auto it = Config.Telnet.find(node);
     return it == Config.Telnet.end() || upper(it->second) != "OFF";
+}
+
+NodeCharset node_charset(int node) {
+    auto it = Config.Charsets.find(node);
+    if (it == Config.Charsets.end()) return NodeCharset::kCp437;
+    const Cp437 value = upper(it->second);
+    if (value == "UTF8" || value == "UTF-8") return NodeCharset::kUtf8;
+    if (value == "AUTO") return NodeCharset::kAuto;
+    return NodeCharset::kCp437;
 }
 
 PortSettings port_settings(int port) {

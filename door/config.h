@@ -32,6 +32,10 @@ struct PortSettings {
 
 constexpr int kPortCount = 32;
 
+// The character set of a node's caller: code page 437, UTF-8, or asked of
+// the terminal at the start.
+enum class NodeCharset { kCp437, kUtf8, kAuto };
+
 struct KestrelConfig {
     Cp437 DetectSetting;                                   // "detect rip/ansi=": "OFF" stops the terminal test
     std::vector<NodeSettings> NodeTable;                   // nodes 0..NodeCount once "NODES=" was met
@@ -44,12 +48,15 @@ struct KestrelConfig {
     // "NODEn TELNET=" of every node that has one, read as DEVICE= is: "OFF"
     // makes a socket line of the node raw.
     std::map<int, Cp437> Telnet;
+    // "NODEn CHARSET=" of every node that has one, read as DEVICE= is.
+    std::map<int, Cp437> Charsets;
     // "SYSOP SHELL=ON": F5 opens the sysop's shell. Off unless the sysop
     // turns it on, because a board may run the door on a caller's terminal.
     bool SysopShell = false;
-    bool Loaded = false;     // the file has been read
-    Cp437 Line;              // the DEVICE chosen for the run so far: the caller's line
-    bool LineTelnet = true;  // and whether a socket there speaks telnet
+    bool Loaded = false;                            // the file has been read
+    Cp437 Line;                                     // the DEVICE chosen for the run so far: the caller's line
+    bool LineTelnet = true;                         // and whether a socket there speaks telnet
+    NodeCharset LineCharset = NodeCharset::kCp437;  // and the caller's character set
 };
 
 // The one configuration of the run.
@@ -67,6 +74,9 @@ NodeSettings node_settings(int node);
 Cp437 node_device(int node);
 // Whether a socket line of the node speaks telnet: yes unless TELNET=OFF.
 bool node_telnet(int node);
+// The node's CHARSET: "UTF8" (or "UTF-8"), "AUTO", else code page 437, which
+// is also what a node without one gets.
+NodeCharset node_charset(int node);
 PortSettings port_settings(int port);
 
 // Takes IniPath from the environment variable KESTREL; ends the program with

@@ -1,6 +1,7 @@
 // Asking the caller's terminal whether it speaks RIP or ANSI.
 #include <string_view>
 
+#include "door/config.h"
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -42,18 +43,26 @@ bool complete(std::string_view reply) {
     return false;
 }
 
-// Erases the three characters a terminal without the feature prints.
-void erase_query() {
-    platform::scr_locate(1, 3);
-    BACKSPC(3);
+// The column of the last whole cursor-position report in a reply; 0 when
+// there is none.
+int cursor_column(std::string_view reply) {
+    int column = 0;
+    for (size_t at = reply.find("\x1b["); at != std::string_view::npos; at = reply.find("\x1b[", at + 1)) {
+        size_t row = digits_end(reply, at + 2);
+        if (row == std::string_view::npos || row >= reply.size() || reply[row] != ';') continue;
+        size_t col = digits_end(reply, row + 1);
+        if (col == std::string_view::npos || col >= reply.size() || reply[col] != 'R' || col - row > 4) continue;
+        column = 0;
+        for (size_t i = row + 1; i < col; ++i) column = column * 10 + (reply[i] - '0');
+    }
+    return column;
 }
 
-}  // namespace
-
-void WAITRPLY(int16_t secs, Cp437& reply) {
+// Waits up to limit hundredths of a second for the caller's answer; how
+// long it waited.
+int64_t wait_answer(int64_t limit, Cp437& reply) {
     reply.clear();
     const int64_t start = centis_of_day();
-    const int64_t limit = secs * 100LL;
     unsigned char last = 0;
     for (;;) {
         int64_t elapsed = centis_of_day() - start;
@@ -62,7 +71,7 @@ void WAITRPLY(int16_t secs, Cp437& reply) {
         // test follows. A whole answer ends the wait at once: a terminal
         // that answers is not kept waiting for the time meant for one that
         // does not.
-        if (elapsed > limit || last == 13 || complete(reply) || platform::COMLOST() != 0) return;
+        if (elapsed > limit || last == 13 || complete(reply) || platform::COMLOST() != 0) return elapsed;
         bool took = false;
         while (platform::COMREADY() != 0) {
             last = static_cast<unsigned char>(platform::COMGETC());
@@ -75,6 +84,36 @@ void WAITRPLY(int16_t secs, Cp437& reply) {
     }
 }
 
+// Whether the caller's terminal speaks UTF-8: a two-byte character ("a"
+// with two dots) is written at the start of the line, and the terminal
+// says where its cursor stands after it: column 2 when it took the bytes
+// as one character, 3 when it took them as two. No answer within limit
+// hundredths of a second is a terminal that does not say. The character
+// is blanked after.
+bool answers_utf8(int64_t limit) {
+    if (limit <= 0) return false;
+    platform::COMPURGE();
+    // The line's erase ends, by its ESC, a sequence the terminal still
+    // holds open (the RIP query is one to a terminal without RIP), which
+    // would swallow the character.
+    platform::COMPUTS("\r\x1b[K\xC3\xA4\x1b[6n");
+    Cp437 answer;
+    wait_answer(limit, answer);
+    platform::COMPURGE();
+    platform::COMPUTS("\r  \r");
+    return cursor_column(answer) == 2;
+}
+
+// Erases the three characters a terminal without the feature prints.
+void erase_query() {
+    platform::scr_locate(1, 3);
+    BACKSPC(3);
+}
+
+}  // namespace
+
+void WAITRPLY(int16_t secs, Cp437& reply) { wait_answer(secs * 100LL, reply); }
+
 void DETECT() {
     if (!Door.RipActive.empty()) return;
     platform::COMPURGE();
@@ -83,14 +122,25 @@ void DETECT() {
     WAITRPLY(2, Door.RipActive);
     platform::COMPURGE();
     if (Door.RipActive.find("RIP") != Cp437::npos) Door.GraphMode = 1;
-    if (Door.GraphMode == 1) return;
-    platform::COMPURGE();
-    platform::COMPUTS("\x1b[6n");
-    erase_query();
-    Cp437 answer;
-    WAITRPLY(2, answer);
-    if (answer.find('[') != Cp437::npos) Door.GraphMode = 1;
-    platform::COMPURGE();
+    // A RIP terminal draws code page 437, whatever the node says.
+    if (!Door.RipActive.empty()) platform::com_charset(platform::Charset::kCp437);
+    const bool ask_charset = Config.LineCharset == NodeCharset::kAuto && Door.RipActive.empty();
+    // The cursor request's wait: the terminal's character set is asked
+    // within it, once it is known to speak ANSI.
+    constexpr int64_t kCursorWait = 200;
+    int64_t waited = 0;
+    if (Door.GraphMode != 1) {
+        platform::COMPURGE();
+        platform::COMPUTS("\x1b[6n");
+        erase_query();
+        Cp437 answer;
+        waited = wait_answer(kCursorWait, answer);
+        if (answer.find('[') != Cp437::npos) Door.GraphMode = 1;
+        platform::COMPURGE();
+        if (!complete(answer)) return;
+    }
+    if (ask_charset && Door.GraphMode == 1 && answers_utf8(kCursorWait - waited))
+        platform::com_charset(platform::Charset::kUtf8);
 }
 
 }  // namespace door

@@ -117,6 +117,7 @@ void choose_line() {
     word = word.substr(0, word.find(' '));
     Config.Line = !word.empty() ? word : !Door.DropLine.empty() ? Door.DropLine : node_device(Door.NodeNum);
     Config.LineTelnet = node_telnet(Door.NodeNum);
+    Config.LineCharset = node_charset(Door.NodeNum);
     platform::com_select(Config.Line, Config.LineTelnet);
 }
 
@@ -155,6 +156,10 @@ void open_line() {
         end_start();
     }
     Door.ComPort = static_cast<int16_t>(start.SavedPort);
+    // A RIP terminal draws code page 437 whatever the node says; AUTO asks
+    // the terminal once it is known to speak ANSI.
+    if (Config.LineCharset == NodeCharset::kUtf8 && Door.RipActive.empty())
+        platform::com_charset(platform::Charset::kUtf8);
 }
 
 void startup_line(const Cp437& text) { platform::scr_write(text + "\n"); }

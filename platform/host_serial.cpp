@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/host_serial.h"
 #include "platform/host_socket.h"
 #include "platform/serial.h"
@@ -49,6 +50,8 @@ struct Line {
     bool inherited = false;  // the board opened it and keeps it: never closed here
     bool telnet = false;     // telnet is spoken on it
     TelnetState telnet_state;
+    Charset charset = Charset::kCp437;
+    Utf8Decoder utf8;        // the caller's UTF-8 on its way to code page 437
     int saved_flags = -1;    // an inherited descriptor's file flags, put back
     int saved_nodelay = -1;  // a socket's TCP_NODELAY, put back; -1 not TCP
     bool have_termios = false;
@@ -234,20 +237,31 @@ void queue(std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size() && !line.lost) {
         if (line.tx.size() >= kSendQueue && !drain()) return;
-        size_t take = std::min(bytes.size() - at, kSendQueue - std::min(line.tx.size(), kSendQueue));
+        size_t room = kSendQueue - std::min(line.tx.size(), kSendQueue);
+        // A character of code page 437 is at most three bytes of UTF-8.
+        if (line.charset == Charset::kUtf8) room /= 3;
+        size_t take = std::min(bytes.size() - at, room);
         if (take == 0) take = 1;
+        std::string_view part = bytes.substr(at, take);
+        std::string turned;
+        if (line.charset == Charset::kUtf8) part = turned = cp437_to_utf8(part);
         if (line.telnet)
-            telnet_escape(bytes.substr(at, take), line.tx);
+            telnet_escape(part, line.tx);
         else
-            line.tx.append(bytes.substr(at, take));
+            line.tx.append(part);
         at += take;
     }
 }
 
-// Puts data into the receive buffer, which has room for it.
+// Puts data into the receive buffer, which has room for it: a UTF-8
+// caller's characters as code page 437, never more bytes than came in.
 void receive(const unsigned char* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) line.rx[(line.rx_head + line.rx_len + i) % kReceiveBuffer] = data[i];
-    line.rx_len += n;
+    for (size_t i = 0; i < n; ++i) {
+        int byte = data[i];
+        if (line.charset == Charset::kUtf8 && (byte = line.utf8.feed(data[i])) < 0) continue;
+        line.rx[(line.rx_head + line.rx_len) % kReceiveBuffer] = static_cast<unsigned char>(byte);
+        ++line.rx_len;
+    }
 }
 
 // Takes what the line has, without waiting. On a telnet socket the
@@ -469,6 +483,7 @@ void COMCLOSE() {
 void COMPURGE() {
     if (!line.open) return;
     line.rx_head = line.rx_len = 0;
+    line.utf8.reset();
     for (int i = 0; i < 64 && !line.lost; ++i) {
         fill();
         if (line.rx_len == 0) break;
@@ -604,5 +619,11 @@ bool com_wait_hangup(int64_t ms) {
 }
 
 bool com_on_stdio() { return stdio_named; }
+
+void com_charset(Charset charset) {
+    if (!line.open) return;
+    line.charset = charset;
+    line.utf8.reset();
+}
 
 }  // namespace platform

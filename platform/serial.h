@@ -73,4 +73,15 @@ bool com_wait_hangup(int64_t ms);
 // sysop's console for good.
 bool com_on_stdio();
 
+// The caller's character set. The door speaks code page 437 whatever it
+// is; the line turns it at its edge.
+enum class Charset { kCp437, kUtf8 };
+// Sets the character set of the open line (COMOPEN starts every line in
+// code page 437). With UTF-8 every byte above 127 that goes to the caller
+// leaves as its Unicode character, and the caller's UTF-8 comes back as
+// code page 437, a character it lacks dropped; telnet's commands are taken
+// out before and 0xFF is doubled after, so UTF-8, which has no 0xFF, is
+// never escaped. Bytes already gathered keep the set they were sent in.
+void com_charset(Charset charset);
+
 }  // namespace platform

@@ -392,3 +392,20 @@ TEST_F(Kestrel, AConfigurationMustBeAFile) {
         EXPECT_EQ(fake::exit_note(), c.shown + "\n");
     }
 }
+
+TEST_F(Kestrel, EveryNodeKeepsItsCharset) {
+    // Read for every node, as DEVICE= is; a word the door does not know,
+    // and a node without the key, are code page 437.
+    ASSERT_EQ(start_ini("BBS NAME=A\r\nNODES=12\r\nNODE1 CHARSET=UTF8\r\nnode11 charset=auto  \r\n"
+                        "NODE2 CHARSET=utf-8\r\nNODE3 CHARSET=LATIN1\r\nREM NODE4 CHARSET=UTF8\r\n"),
+              -1);
+    struct {
+        int node;
+        NodeCharset charset;
+    } cases[] = {{1, NodeCharset::kUtf8},  {11, NodeCharset::kAuto}, {2, NodeCharset::kUtf8},
+                 {3, NodeCharset::kCp437}, {4, NodeCharset::kCp437}, {5, NodeCharset::kCp437}};
+    for (auto [node, charset] : cases) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(node_charset(node), charset);
+    }
+}

@@ -1,6 +1,7 @@
 // Asking the caller's terminal.
 #include <gtest/gtest.h>
 
+#include "door/config.h"
 #include "fake/door_fixture.h"
 
 using namespace door;
@@ -63,4 +64,57 @@ TEST(Detect, AHangUpEndsTheWaitAndAFloodIsBounded) {
     DETECT();
     EXPECT_LE(Door.RipActive.size(), 80u);
     EXPECT_EQ(Door.GraphMode, 1);  // "RIP" is in it
+}
+
+TEST(Detect, AutoAsksTheTerminalsCharset) {
+    // Once the terminal is known to speak ANSI, "a" with two dots (two
+    // bytes of UTF-8) is written at the line's start and the cursor asked
+    // for: column 2 is a UTF-8 terminal, 3 one that took two characters.
+    // The question shares the cursor request's two seconds, and is blanked.
+    const std::string rip_query = "\r\n\x1b[!\b \b\b \b\b \b";
+    const std::string cursor_query = "\x1b[6n\b \b\b \b\b \b";
+    const std::string charset_query = "\r\x1b[K\xC3\xA4\x1b[6n\r  \r";
+    struct {
+        std::string_view terminal;
+        int16_t graph_before;  // 1: the drop file said ANSI
+        std::string second;    // the answer to the question, at 2500 ms
+        platform::Charset charset;
+        std::string sent;
+        int64_t took_ms;
+    } cases[] = {
+        {"UTF-8", 0, "\x1b[7;2R", platform::Charset::kUtf8, rip_query + cursor_query + charset_query, 2500},
+        {"single-byte", 0, "\x1b[7;3R", platform::Charset::kCp437, rip_query + cursor_query + charset_query, 2500},
+        {"never answers", 0, "", platform::Charset::kCp437, rip_query + cursor_query + charset_query, 4000},
+        {"a report of another column", 0, "\x1b[7;12R", platform::Charset::kCp437,
+         rip_query + cursor_query + charset_query, 2500},
+        // The drop file said ANSI: no cursor request, the question has its wait.
+        {"ANSI from the drop file", 1, "\x1b[7;2R", platform::Charset::kUtf8, rip_query + charset_query, 2500},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        fake::fresh_door(true);
+        Config.LineCharset = NodeCharset::kAuto;
+        Door.GraphMode = c.graph_before;
+        if (c.graph_before == 0) fake::caller_type("\x1b[24;80R", 2300);
+        if (!c.second.empty()) fake::caller_type(c.second, 2500);
+        int64_t start = fake::now_ms();
+        DETECT();
+        EXPECT_EQ(Door.GraphMode, 1);
+        EXPECT_EQ(fake::line_charset(), c.charset);
+        EXPECT_EQ(fake::sent(), c.sent);
+        EXPECT_NEAR(static_cast<double>(fake::now_ms() - start), static_cast<double>(c.took_ms), 100);
+    }
+
+    // A terminal that does not answer the cursor request is not asked; nor
+    // is one with RIP, which gets code page 437 even on a UTF-8 node.
+    fake::fresh_door(true);
+    DETECT();
+    EXPECT_EQ(fake::sent(), rip_query + cursor_query);
+    fake::fresh_door(true);
+    platform::com_charset(platform::Charset::kUtf8);
+    fake::caller_type("RIPSCRIP015400", 300);
+    DETECT();
+    EXPECT_EQ(fake::line_charset(), platform::Charset::kCp437);
+    EXPECT_EQ(fake::sent(), rip_query);
+    Config = {};
 }

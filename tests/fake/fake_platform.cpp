@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "door/doorrec.h"
+#include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/probes.h"
@@ -48,6 +49,10 @@ struct State {
     std::string refuse;
     std::string error;  // why the last COMOPEN failed
     std::string sent;
+    std::string wire;  // sent, in the line's character set
+    platform::Charset charset = platform::Charset::kCp437;
+    platform::Utf8Decoder utf8;
+    int decoded = -1;  // a UTF-8 caller's character, turned and not yet read
     int beeps = 0;
     int idle_waits = 0;
     std::string command_line;
@@ -84,6 +89,24 @@ void civil_from_days(int64_t z, int& y, int& m, int& d) {
 }
 
 bool carrier_lost() { return st.open && st.mono >= st.carrier_drop_at; }
+
+bool caller_due() { return !st.caller.empty() && st.caller.front().at <= st.mono; }
+
+// A byte of the caller's is ready for the door: with UTF-8 his bytes due
+// pass the decoder until a character comes out, as on the host's line.
+bool caller_ready() {
+    if (st.charset != platform::Charset::kUtf8) return caller_due();
+    while (st.decoded < 0 && caller_due()) {
+        st.decoded = st.utf8.feed(st.caller.front().byte);
+        st.caller.pop_front();
+    }
+    return st.decoded >= 0;
+}
+
+void send_line(std::string_view bytes) {
+    st.sent.append(bytes);
+    st.wire += st.charset == platform::Charset::kUtf8 ? platform::cp437_to_utf8(bytes) : std::string(bytes);
+}
 
 int64_t next_event() {
     int64_t next = kNever;
@@ -144,6 +167,8 @@ void caller_type(std::string_view bytes, int64_t after_ms) {
 void drop_carrier(int64_t after_ms) { st.carrier_drop_at = st.mono + after_ms; }
 
 std::string& sent() { return st.sent; }
+std::string& wire() { return st.wire; }
+platform::Charset line_charset() { return st.charset; }
 int beeps() { return st.beeps; }
 int idle_waits() { return st.idle_waits; }
 bool line_open() { return st.open; }
@@ -232,6 +257,9 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
     }
     ++st.opens;
     st.open = true;
+    st.charset = platform::Charset::kCp437;
+    st.utf8.reset();
+    st.decoded = -1;
     st.watch = 2;
     if (fossil != 0) irq = 0x1954;
     return true;
@@ -240,17 +268,24 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
 void COMCLOSE() { st.open = false; }
 
 void COMPURGE() {
-    while (!st.caller.empty() && st.caller.front().at <= st.mono) st.caller.pop_front();
+    while (fake::caller_due()) st.caller.pop_front();
+    st.utf8.reset();
+    st.decoded = -1;
 }
 
 int16_t COMREADY() {
     if (!st.open) return 0;
     if (st.watch == 2 && fake::carrier_lost()) return 0;
-    return !st.caller.empty() && st.caller.front().at <= st.mono ? 1 : 0;
+    return fake::caller_ready() ? 1 : 0;
 }
 
 int16_t COMGETC() {
     if (COMREADY() == 0) return 0;
+    if (st.charset == Charset::kUtf8) {
+        unsigned char b = static_cast<unsigned char>(st.decoded);
+        st.decoded = -1;
+        return b;
+    }
     unsigned char b = st.caller.front().byte;
     st.caller.pop_front();
     return b;
@@ -259,14 +294,15 @@ int16_t COMGETC() {
 int16_t COMPUTC(unsigned char byte) {
     if (!st.open) return 1;
     if (st.watch != 0 && fake::carrier_lost()) return 0;
-    st.sent += static_cast<char>(byte);
+    char c = static_cast<char>(byte);
+    fake::send_line(std::string_view(&c, 1));
     return 1;
 }
 
 void COMPUTS(std::string_view text) {
     if (!st.open) return;
     if (st.watch == 2 && fake::carrier_lost()) return;
-    st.sent.append(text);
+    fake::send_line(text);
 }
 
 int16_t COMWATCH(int16_t mode) {
@@ -298,6 +334,13 @@ bool com_wait_hangup(int64_t ms) {
 }
 
 bool com_on_stdio() { return st.stdio; }
+
+void com_charset(Charset charset) {
+    if (!st.open) return;
+    st.charset = charset;
+    st.utf8.reset();
+    st.decoded = -1;
+}
 
 // ---- System ----
 

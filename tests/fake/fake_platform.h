@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/serial.h"
 
 namespace fake {
 
@@ -37,7 +38,12 @@ void caller_type(std::string_view bytes, int64_t after_ms = 0);
 void drop_carrier(int64_t after_ms = 0);
 
 // ---- What came out ----
-std::string& sent();  // every byte sent to the caller
+std::string& sent();  // every byte sent to the caller, in code page 437
+// The same bytes as they left the line, in its character set: UTF-8 after
+// com_charset(kUtf8). The caller's bytes pass the same line: with UTF-8 the
+// door reads them turned into code page 437.
+std::string& wire();
+platform::Charset line_charset();
 int beeps();
 int idle_waits();
 bool line_open();

@@ -1,5 +1,13 @@
 // The host's serial line itself, without the fake: what needs no device.
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/serial.h"
@@ -23,4 +31,37 @@ TEST(HostSerial, Port0WithoutADeviceHasNoLine) {
     int16_t irq = 0;
     EXPECT_FALSE(COMOPEN(0, irq, 8, 0, 1, 0, 0, 0));
     EXPECT_EQ(COMERROR().find("port 0 has no serial device"), 0u) << COMERROR();
+}
+
+// A UTF-8 caller on a pseudo-terminal: the shades leave as their Unicode
+// characters and his "e" with an acute comes back as code page 437's 0x82.
+TEST(HostSerial, Utf8CallerOnATerminal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    com_select("fd:" + std::to_string(slave));
+    int16_t irq = 0;
+    ASSERT_TRUE(COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) << COMERROR();
+    com_charset(Charset::kUtf8);
+    COMPUTS("\xB0\xB1\xB2\r\n");
+    com_wait_hangup(0);
+    const std::string shades = "\u2591\u2592\u2593\r\n";
+    std::string got;
+    char buf[64];
+    pollfd p{master, POLLIN, 0};
+    while (got.size() < shades.size() && ::poll(&p, 1, 2000) > 0) {
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, shades);
+    ASSERT_EQ(::write(master, "\xC3\xA9", 2), 2);
+    std::string typed;
+    for (int i = 0; i < 100 && typed.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (COMREADY() != 0) typed += static_cast<char>(COMGETC());
+    }
+    EXPECT_EQ(typed, "\x82");
+    COMCLOSE();
+    ::close(slave);
+    ::close(master);
 }

@@ -287,3 +287,36 @@ TEST(HostSocket, InheritedTerminalIsGivenBack) {
     ::close(slave);
     ::close(master);
 }
+
+// A UTF-8 caller on telnet: code page 437 leaves as UTF-8, which has no
+// 0xFF to double, and his characters come back as code page 437 once
+// telnet's commands are out, even when a command or a read cuts one in two.
+TEST(HostSocket, Utf8CallerOnTelnet) {
+    FarEnd caller;
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    com_charset(Charset::kUtf8);
+    COMPUTS("\xC9\xCD\xBB \xDB\xFF!");
+    COMPUTC(0xB0);
+    com_wait_hangup(0);
+    const std::string frame = "\u2554\u2550\u2557 \u2588\u00A0!\u2591";
+    EXPECT_EQ(caller.read_all(frame.size()), frame);
+
+    caller.send(
+        "\xC3\xff\xfb\x01\xA4"  // a with two dots, WILL ECHO inside it
+        "\xff\xff"              // 0xFF as data: no UTF-8
+        "\xE2\x82\xAC"          // the euro sign, which code page 437 lacks
+        "\xE2\x96"sv);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(FarEnd::typed(), "\x84");
+    caller.send("\x88q"sv);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(FarEnd::typed(), "\xDBq");
+    com_wait_watch();
+    EXPECT_EQ(caller.read_all(3), "\xff\xfe\x01");  // DONT ECHO: the door echoes
+
+    // Back to code page 437: the bytes go as they are, 0xFF doubled.
+    com_charset(Charset::kCp437);
+    COMPUTS("\xDB\xFF");
+    com_wait_hangup(0);
+    EXPECT_EQ(caller.read_all(3), "\xDB\xFF\xFF");
+}

@@ -1,0 +1,185 @@
+// A caller whose terminal speaks UTF-8 (a tmux pane, which decodes it) on
+// a node with CHARSET=UTF8: his screen shows the door's code page 437 art
+// and boxes as a code page 437 terminal draws them.
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tmux.h"
+
+namespace {
+
+// The caller's terminal: an 80 x 25 pane of a tmux server of its own, with
+// only sleep running in it.
+class Utf8Pane {
+public:
+    Utf8Pane() {
+        static std::atomic<int> serial{0};
+        name_ = "plumhall-utf8-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        ok_ =
+            tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller 'sleep 100000' \\; set -g status off").status == 0;
+    }
+    ~Utf8Pane() { tmux("kill-server"); }
+    Utf8Pane(const Utf8Pane&) = delete;
+    Utf8Pane& operator=(const Utf8Pane&) = delete;
+
+    bool ok() const { return ok_; }
+    std::string tty() {
+        std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    std::string screen() { return tmux("capture-pane -p -t caller").output; }
+    // One row, 1-based, trailing blanks removed.
+    std::string row(int r) {
+        std::istringstream in(screen());
+        std::string line;
+        for (int i = 1; std::getline(in, line); ++i)
+            if (i == r) {
+                line.erase(line.find_last_not_of(' ') + 1);
+                return line;
+            }
+        return "";
+    }
+    bool wait_for(std::string_view text, int timeout_ms = 10000) {
+        return e2e::wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
+    }
+    void send_line(std::string_view text) {
+        tmux("send-keys -t caller -l " + e2e::quote(text));
+        tmux("send-keys -t caller Enter");
+    }
+
+private:
+    e2e::Shell tmux(const std::string& args) {
+        return e2e::sh("tmux -L " + e2e::quote(name_) + " " + args + " 2>/dev/null");
+    }
+    std::string name_;
+    bool ok_ = false;
+};
+
+// What a code page 437 terminal draws for the picture's letters, in
+// Unicode: the shades, the full block and its halves.
+std::string glyph_of(char letter) {
+    switch (letter) {
+        case '#': return "\u2588";  // 0xDB full block
+        case 'm':
+        case 'N': return "\u2584";  // 0xDC lower half
+        case 'w':
+        case 'U': return "\u2580";  // 0xDF upper half
+        case '[': return "\u258C";  // 0xDD left half
+        case ']': return "\u2590";  // 0xDE right half
+        case '-':
+        case 'k':
+        case 'b': return "\u2591";  // 0xB0 light shade
+        case '+':
+        case 'K':
+        case 'B': return "\u2592";  // 0xB1 medium shade
+        case '%': return "\u2593";  // 0xB2 dark shade
+        default: return std::string(1, letter);
+    }
+}
+
+std::string drawn(std::string_view letters) {
+    std::string out;
+    for (char c : letters) out += glyph_of(c);
+    return out;
+}
+
+std::string times(std::string_view glyph, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += glyph;
+    return out;
+}
+
+// Ada Lovelace calls node 1 with ANSI; the node's line is the caller's
+// pane, in the character set given, with or without the terminal test.
+void set_up_node(e2e::Tmux& t, const std::string& line, std::string_view charset, bool detect) {
+    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary)
+        << "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=" << (detect ? "ON" : "OFF")
+        << "\r\nNODE1=" << t.dir() << "/DOOR.SYS\r\nNODE1 DEVICE=" << line << "\r\nNODE1 CHARSET=" << charset << "\r\n"
+        << "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\n";
+    std::ofstream(t.dir() + "/DOOR.SYS", std::ios::binary)
+        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
+        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+}
+
+constexpr std::string_view kOffer = "Care For Instructions? (Y/n) :";
+constexpr std::string_view kRow12 = "     kK-++%%%%%%%%%%%%%######################]            k";
+
+}  // namespace
+
+TEST(Utf8Caller, SeesTheArtAndTheClosingBoxAsCodePage437Draws) {
+    Utf8Pane caller;
+    ASSERT_TRUE(caller.ok());
+    const std::string line = caller.tty();
+    ASSERT_TRUE(line.starts_with("/dev/")) << line;
+    e2e::Tmux t;
+    set_up_node(t, line, "UTF8", false);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    // Rows of the welcome picture, each letter the glyph it stands for.
+    struct {
+        int row;
+        std::string_view letters;
+    } rows[] = {
+        {12, kRow12},
+        {13, "     kK-++%%%%%%%%%%%%%%#################wwwww             k"},
+        {15, "     kK-++%%%%%%%%%%%%%%###############NNNN                 k"},
+        {16, "     kK-++%%%%%%%%%%%%%%%##############UUU                 k"},
+        {22, "     bBBBBbkK-%%%%%%%%%#######m                            k"},
+    };
+    for (auto [row, letters] : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(caller.row(row), drawn(letters)) << caller.screen();
+    }
+    // Nothing on the screen is a byte the terminal could not decode.
+    EXPECT_EQ(caller.screen().find("\uFFFD"), std::string::npos) << caller.screen();
+
+    // Straight to the end: the closing box's frame, its square bullets and
+    // the shadow under it.
+    caller.send_line("n");
+    ASSERT_TRUE(caller.wait_for("What do you want to do?")) << caller.screen();
+    caller.send_line("Q");
+    ASSERT_TRUE(caller.wait_for("try again?")) << caller.screen();
+    caller.send_line("n");
+    ASSERT_TRUE(caller.wait_for("Internet \u25A0 ")) << caller.screen();
+    const std::string box = caller.screen();
+    std::vector<std::string> lines;
+    std::istringstream in(box);
+    for (std::string l; std::getline(in, l);) lines.push_back(l.erase(l.find_last_not_of(' ') + 1));
+    size_t top = 0;
+    while (top < lines.size() && lines[top].find("\u250C") == std::string::npos) ++top;
+    ASSERT_LT(top + 8, lines.size()) << box;
+    const std::string side = std::string(8, ' ') + "\u2502";
+    EXPECT_EQ(lines[top], std::string(8, ' ') + "\u250C" + times("\u2500", 59) + "\u2510") << box;
+    EXPECT_EQ(lines[top + 1], side + std::string(59, ' ') + "\u2502 \u2588") << box;
+    EXPECT_EQ(lines[top + 3], side + "  " + times("\u2580", 55) + "  \u2502 \u2588") << box;
+    EXPECT_EQ(lines[top + 7], std::string(8, ' ') + "\u2514" + times("\u2500", 59) + "\u2518 \u2588") << box;
+    EXPECT_EQ(lines[top + 8], std::string(9, ' ') + times("\u2580", 62)) << box;
+    EXPECT_NE(lines[top + 2].find("\u25A0 "), std::string::npos) << box;
+    EXPECT_EQ(t.exit_code(), 0);
+}
+
+// AUTO: tmux answers the cursor request, and puts its cursor one column on
+// for the two bytes of a UTF-8 character, so the door speaks UTF-8 to it.
+// The question is blanked before the picture.
+TEST(Utf8Caller, AutoFindsTheTerminalSpeaksUtf8) {
+    Utf8Pane caller;
+    ASSERT_TRUE(caller.ok());
+    const std::string line = caller.tty();
+    e2e::Tmux t;
+    set_up_node(t, line, "AUTO", true);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    EXPECT_EQ(caller.row(12), drawn(kRow12)) << caller.screen();
+    // The RIP query's two silent seconds, then answers at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+}
