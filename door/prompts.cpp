@@ -77,8 +77,12 @@ void COLORSEL() {
         Door.RipActive.clear();
         Door.GraphMode = 1;
     } else if (answer == "2") {
-        // A local run has no RIP terminal: it gets ANSI.
-        if (Door.LocalMode == 0) Door.RipActive = "ACTIVE";
+        // A local run has no RIP terminal: it gets ANSI. RIP is drawn from
+        // code page 437 bytes, whatever the caller's character set was.
+        if (Door.LocalMode == 0) {
+            Door.RipActive = "ACTIVE";
+            platform::com_charset(platform::Charset::kCp437);
+        }
         Door.GraphMode = 1;
     } else if (answer == "3") {
         Door.RipActive.clear();

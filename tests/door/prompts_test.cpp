@@ -116,6 +116,13 @@ TEST(Colorsel, ChoosesTheTerminalMode) {
         EXPECT_EQ(Door.GraphMode, c.graph);
         EXPECT_EQ(Door.RipActive, c.rip);
     }
+    // A UTF-8 caller who picks RIP gets code page 437 from then on.
+    fake::fresh_door(true);
+    platform::com_charset(platform::Charset::kUtf8);
+    fake::caller_type("2\r", 1);
+    COLORSEL();
+    EXPECT_EQ(fake::line_charset(), platform::Charset::kCp437);
+
     fake::fresh_door();
     fake::local_type("3\r");
     COLORSEL();
