@@ -11,51 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "caller_pane.h"
 #include "tmux.h"
 
 namespace {
 
-// The caller's terminal: an 80 x 25 pane of a tmux server of its own. Only
-// sleep runs in it, so nothing but the door reads what the caller types.
-class CallerPane {
-public:
-    CallerPane() {
-        static std::atomic<int> serial{0};
-        name_ = "plumhall-caller-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        ok_ =
-            tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller 'sleep 100000' \\; set -g status off").status == 0;
-    }
-    ~CallerPane() { hang_up(); }
-    CallerPane(const CallerPane&) = delete;
-    CallerPane& operator=(const CallerPane&) = delete;
-
-    bool ok() const { return ok_; }
-    std::string tty() {
-        std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    // With colours, the screen carries tmux's SGR sequences.
-    std::string screen(bool colours = false) {
-        return tmux(std::string("capture-pane -p -t caller") + (colours ? " -e" : "")).output;
-    }
-    bool wait_for(std::string_view text, int timeout_ms = 10000) {
-        return e2e::wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
-    }
-    void send_text(std::string_view text) { tmux("send-keys -t caller -l " + e2e::quote(text)); }
-    void send_enter() { tmux("send-keys -t caller Enter"); }
-    // Keys by tmux's names: the pane's terminal sends their sequences.
-    void send_keys(const std::string& names) { tmux("send-keys -t caller " + names); }
-    // The caller's modem drops the line: the pane and its terminal go.
-    void hang_up() { tmux("kill-server"); }
-
-private:
-    e2e::Shell tmux(const std::string& args) {
-        return e2e::sh("tmux -L " + e2e::quote(name_) + " " + args + " 2>/dev/null");
-    }
-    std::string name_;
-    bool ok_ = false;
-};
+using e2e::CallerPane;
 
 // The row of a screen that holds text, or "".
 std::string line_with(const std::string& screen, std::string_view text) {

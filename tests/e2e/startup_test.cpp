@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "play.h"
+#include "caller_pane.h"
 #include "tmux.h"
 
 using namespace e2e;
@@ -265,45 +266,6 @@ TEST(Startup, TheDropFileNamedOnTheCommandLine) {
 
 namespace {
 
-// A caller's terminal that answers as xterm-like terminals do: a tmux pane
-// of a server of its own, whose pseudo-terminal the door takes as its line.
-// It has printed a screenful already, so its cursor stands at the bottom.
-class CallerTerminal {
-public:
-    explicit CallerTerminal(const std::string& dir) {
-        name_ = "plumhall-startup-caller-" + std::to_string(::getpid());
-        write_file(dir + "/caller.sh", "for i in $(seq 30); do echo \"earlier line $i\"; done; exec sleep 100000\n");
-        ok_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller " + e2e::quote("sh " + dir + "/caller.sh") +
-                   " \\; set -g status off")
-                  .status == 0;
-    }
-    ~CallerTerminal() { tmux("kill-server"); }
-    CallerTerminal(const CallerTerminal&) = delete;
-    CallerTerminal& operator=(const CallerTerminal&) = delete;
-
-    bool ok() const { return ok_; }
-    std::string tty() {
-        std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    std::string screen() { return tmux("capture-pane -p -t caller").output; }
-    bool wait_for(std::string_view text) {
-        return e2e::wait_until([&] { return screen().find(text) != std::string::npos; }, 10000);
-    }
-    void send_line(std::string_view text) {
-        tmux("send-keys -t caller -l " + e2e::quote(text));
-        tmux("send-keys -t caller Enter");
-    }
-
-private:
-    e2e::Shell tmux(const std::string& args) {
-        return e2e::sh("tmux -L " + e2e::quote(name_) + " " + args + " 2>/dev/null");
-    }
-    std::string name_;
-    bool ok_ = false;
-};
-
 // The row, counting from 1, of the first line of a screen that holds text;
 // 0 when none does.
 int row_of(const std::string& screen, std::string_view text) {
@@ -321,7 +283,9 @@ int row_of(const std::string& screen, std::string_view text) {
 // move its cursor on a clear.
 TEST(Startup, AnAnsweringTerminalGetsItsFirstScreenAtOnceAtTheTop) {
     e2e::Tmux t;
-    CallerTerminal caller(t.dir());
+    // It has printed a screenful already, so its cursor stands at the bottom.
+    write_file(t.dir() + "/caller.sh", "for i in $(seq 30); do echo \"earlier line $i\"; done; exec sleep 100000\n");
+    e2e::CallerPane caller("sh " + t.dir() + "/caller.sh");
     ASSERT_TRUE(caller.ok());
     const std::string line = caller.tty();
     ASSERT_TRUE(line.starts_with("/dev/")) << line;

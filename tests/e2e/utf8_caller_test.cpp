@@ -11,57 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "caller_pane.h"
 #include "tmux.h"
 
 namespace {
 
-// The caller's terminal: an 80 x 25 pane of a tmux server of its own, with
-// only sleep running in it.
-class Utf8Pane {
-public:
-    Utf8Pane() {
-        static std::atomic<int> serial{0};
-        name_ = "plumhall-utf8-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        ok_ =
-            tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller 'sleep 100000' \\; set -g status off").status == 0;
-    }
-    ~Utf8Pane() { tmux("kill-server"); }
-    Utf8Pane(const Utf8Pane&) = delete;
-    Utf8Pane& operator=(const Utf8Pane&) = delete;
-
-    bool ok() const { return ok_; }
-    std::string tty() {
-        std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    std::string screen() { return tmux("capture-pane -p -t caller").output; }
-    // One row, 1-based, trailing blanks removed.
-    std::string row(int r) {
-        std::istringstream in(screen());
-        std::string line;
-        for (int i = 1; std::getline(in, line); ++i)
-            if (i == r) {
-                line.erase(line.find_last_not_of(' ') + 1);
-                return line;
-            }
-        return "";
-    }
-    bool wait_for(std::string_view text, int timeout_ms = 10000) {
-        return e2e::wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
-    }
-    void send_line(std::string_view text) {
-        tmux("send-keys -t caller -l " + e2e::quote(text));
-        tmux("send-keys -t caller Enter");
-    }
-
-private:
-    e2e::Shell tmux(const std::string& args) {
-        return e2e::sh("tmux -L " + e2e::quote(name_) + " " + args + " 2>/dev/null");
-    }
-    std::string name_;
-    bool ok_ = false;
-};
+using e2e::CallerPane;
 
 // What a code page 437 terminal draws for the picture's letters, in
 // Unicode: the shades, the full block and its halves.
@@ -115,7 +70,7 @@ constexpr std::string_view kRow12 = "     kK-++%%%%%%%%%%%%%####################
 }  // namespace
 
 TEST(Utf8Caller, SeesTheArtAndTheClosingBoxAsCodePage437Draws) {
-    Utf8Pane caller;
+    CallerPane caller;
     ASSERT_TRUE(caller.ok());
     const std::string line = caller.tty();
     ASSERT_TRUE(line.starts_with("/dev/")) << line;
@@ -171,7 +126,7 @@ TEST(Utf8Caller, SeesTheArtAndTheClosingBoxAsCodePage437Draws) {
 // for the two bytes of a UTF-8 character, so the door speaks UTF-8 to it.
 // The question is blanked before the picture.
 TEST(Utf8Caller, AutoFindsTheTerminalSpeaksUtf8) {
-    Utf8Pane caller;
+    CallerPane caller;
     ASSERT_TRUE(caller.ok());
     const std::string line = caller.tty();
     e2e::Tmux t;
