@@ -201,3 +201,27 @@ TEST(Socket, DoorConnectsToTheBoard) {
     EXPECT_EQ(t.exit_code(3000), 0);
     EXPECT_TRUE(t.wait_for("Loss of Carrier Detected")) << t.screen();
 }
+
+// A board that writes DOOR32.SYS hands the caller's socket over by its
+// handle on line 2; the node names no DEVICE= at all.
+TEST(Socket, Door32SysHandsTheSocketOver) {
+    e2e::Tmux t;  // only for its directory
+    auto [door_fd, caller_fd] = socket_pair();
+    const std::string dir = t.dir();
+    std::ofstream(dir + "/KESTREL.INI", std::ios::binary)
+        << "BBS NAME=Socket BBS\r\nBBS TYPE=MYSTIC\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+        << "NODE1=" << dir << "/door32.sys\r\n";
+    std::ofstream(dir + "/door32.sys", std::ios::binary)
+        << "2\r\n"
+        << door_fd << "\r\n38400\r\nSocket BBS 1.0\r\n7\r\nADA\xff LOVELACE\r\nAda\r\n50\r\n45\r\n1\r\n1\r\n";
+    start_on_descriptor(t, door_fd);
+    Caller caller(caller_fd);
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.received();
+    caller.send("n\r\n"sv);
+    ASSERT_TRUE(caller.wait_for(kPrompt)) << caller.received();
+    caller.send("go watch\r\0"sv);
+    ASSERT_TRUE(caller.wait_for("... You can't go there.")) << caller.received();
+    EXPECT_NE(caller.received().find("Sorry Ada\xff\xff..."), std::string::npos) << caller.received();
+    caller.hang_up();
+    EXPECT_EQ(t.exit_code(), 0);
+}
