@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -137,4 +138,42 @@ TEST(Utf8Caller, AutoFindsTheTerminalSpeaksUtf8) {
     EXPECT_EQ(caller.row(12), drawn(kRow12)) << caller.screen();
     // The RIP query's two silent seconds, then answers at once.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+}
+
+// A single-byte terminal: luit turns its program's code page 437 into the
+// pane's UTF-8, so the probe's two bytes take two columns there. AUTO keeps
+// code page 437, and the art still draws as it should.
+TEST(Utf8Caller, AutoKeepsCodePage437ForASingleByteTerminal) {
+    e2e::Tmux t;
+    const std::string tty_file = t.dir() + "/inner.tty";
+    CallerPane caller("luit -encoding CP437 sh -c 'tty > " + tty_file + "; exec sleep 100000'");
+    ASSERT_TRUE(caller.ok());
+    std::optional<std::string> line;
+    ASSERT_TRUE(e2e::wait_until(
+        [&] {
+            line = e2e::read_text(tty_file);
+            return line && line->ends_with("\n");
+        },
+        10000));
+    line->pop_back();
+    set_up_node(t, *line, "AUTO", true);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
+    EXPECT_EQ(caller.row(12), drawn(kRow12)) << caller.screen();
+}
+
+// A caller whose side never answers (a pipe): AUTO waits its two seconds
+// and keeps code page 437, so the art leaves as single bytes.
+TEST(Utf8Caller, AutoWithoutAnAnswerKeepsCodePage437) {
+    e2e::Tmux t;  // only for its directory
+    set_up_node(t, "STDIO", "AUTO", true);
+    e2e::Shell r =
+        e2e::sh("cd " + e2e::quote(t.dir()) + " && (sleep 7) | KESTREL=" + e2e::quote(t.dir() + "/KESTREL.INI") +
+                " setsid " + e2e::quote(PLUMHALL_BINARY) + " > out 2>/dev/null; echo $?");
+    EXPECT_EQ(r.output, "0\n");
+    auto out = t.file("out");
+    ASSERT_TRUE(out);
+    EXPECT_NE(out->find("Care For Instructions?"), std::string::npos);
+    EXPECT_NE(out->find("\xdb\xdb\xdb"), std::string::npos);  // full blocks, one byte each
+    EXPECT_EQ(out->find("\xe2\x96\x88"), std::string::npos);  // never as UTF-8
 }
