@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -37,16 +36,7 @@ public:
         return tmux(std::string("capture-pane -p -t caller") + (colours ? " -e" : "")).output;
     }
     // One row, 1-based, trailing blanks removed.
-    std::string row(int r) {
-        std::istringstream in(screen());
-        std::string line;
-        for (int i = 1; std::getline(in, line); ++i)
-            if (i == r) {
-                line.erase(line.find_last_not_of(' ') + 1);
-                return line;
-            }
-        return "";
-    }
+    std::string row(int r) { return screen_row(screen(), r); }
     bool wait_for(std::string_view text, int timeout_ms = 10000) {
         return wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
     }

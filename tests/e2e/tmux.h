@@ -74,6 +74,19 @@ bool wait_until(Done done, int timeout_ms) {
     }
 }
 
+// Row r (1-based) of a captured screen, trailing blanks removed; "" past
+// its end.
+inline std::string screen_row(const std::string& screen, int r) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int i = 1; std::getline(in, line); ++i)
+        if (i == r) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            return line;
+        }
+    return "";
+}
+
 struct Run {
     std::vector<std::pair<std::string, std::string>> env;  // set for the run
     std::vector<std::string> unset = {"KESTREL"};          // removed for the run
@@ -139,17 +152,7 @@ public:
         return tmux(std::string("capture-pane -p -t door") + (colours ? " -e" : "")).output;
     }
     // One row, 1-based, trailing blanks removed.
-    std::string row(int r) {
-        std::string s = screen();
-        std::istringstream in(s);
-        std::string line;
-        for (int i = 1; std::getline(in, line); ++i)
-            if (i == r) {
-                line.erase(line.find_last_not_of(' ') + 1);
-                return line;
-            }
-        return "";
-    }
+    std::string row(int r) { return screen_row(screen(), r); }
     bool wait_for(std::string_view text, int timeout_ms = 10000) {
         return wait_until([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
     }
