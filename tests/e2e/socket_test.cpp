@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fake/loopback.h"
 #include "tmux.h"
 
 namespace {
@@ -172,16 +173,11 @@ TEST(Socket, HangUpDuringALongScreenEndsTheRunAtOnce) {
 // TCP:host:port: the door connects to the board's temporary socket; the
 // sysop's console shows the same game, and a hang-up ends it.
 TEST(Socket, DoorConnectsToTheBoard) {
-    int board = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(board, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(board, 1), 0);
-    ASSERT_EQ(::getsockname(board, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    int port = 0;
+    int board = fake::loopback_listener(port, SOCK_CLOEXEC);
+    ASSERT_GE(board, 0);
     e2e::Tmux t;
-    set_up_node(t.dir(), "TCP:127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
+    set_up_node(t.dir(), "TCP:127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
     pollfd p{board, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 10000), 1) << t.screen();

@@ -6,26 +6,13 @@
 #include <string>
 
 #include "door/door.h"
-#include "fake/fake_platform.h"
+#include "fake/door_fixture.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    fake::reset();
-    door::Door = {};
-    door::gapputs_reset();
-    door::secsnow_reset();
-    door::clockupd_reset();
-    door::Door.CrLf = "\r\n";
-    platform::scr_view(1, 23);
-    int16_t irq = 0;
-    platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0);
-    platform::COMWATCH(1);
-    door::Door.LocalMode = 0;
-    door::Door.BbsType = "GAP";
-    door::Door.TimeLimit = 60;
-    door::Door.StartSecs = door::SECSNOW();
+    fake::fresh_door(true);
     // The first byte picks the line's length and the case, the second where
     // the caller pauses for a moment; the rest is what the caller sends.
     size_t max = data[0] % 80 + 1;

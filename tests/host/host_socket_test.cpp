@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "../fake/loopback.h"
 #include "platform/serial.h"
 
 using namespace platform;
@@ -239,15 +240,10 @@ TEST(HostSocket, DescriptorsThatAreNotTheLineAreRefused) {
 // TCP:host:port: the door connects to a board listening on loopback and
 // closes what it opened.
 TEST(HostSocket, ConnectsToTheBoard) {
-    int board = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(board, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::listen(board, 1), 0);
-    ASSERT_EQ(::getsockname(board, reinterpret_cast<sockaddr*>(&at), &size), 0);
-    com_select("tcp:127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
+    int port = 0;
+    int board = fake::loopback_listener(port);
+    ASSERT_GE(board, 0);
+    com_select("tcp:127.0.0.1:" + std::to_string(port));
     int16_t irq = 0;
     ASSERT_TRUE(COMOPEN(0, irq, 8, 0, 1, 0, 0, 0)) << COMERROR();
     int peer = ::accept(board, nullptr, nullptr);
