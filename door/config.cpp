@@ -66,8 +66,9 @@ Cp437 two_digits(int n) {
     return text;
 }
 
-// One line in ERROR.LOG: when, which door and node, and why.
-void log_line(const Cp437& message) {
+}  // namespace
+
+void error_log_line(const Cp437& message) {
     platform::DateTime now = platform::local_now();
     Cp437 record = two_digits(now.month) + "-" + two_digits(now.day) + "-" + num_bare(now.year) + " " +
                    two_digits(now.hour) + ":" + two_digits(now.minute) + ":" + two_digits(now.second) + " " +
@@ -80,6 +81,8 @@ void log_line(const Cp437& message) {
         platform::console_exit_note("ERROR.LOG cannot be written: " + Cp437(failure.what()));
     }
 }
+
+namespace {
 
 // The caller hears why nothing comes, on the node's own line. Before the
 // configuration is read a run without a sysop's terminal can only be a
@@ -110,7 +113,7 @@ void end_start() { platform::exit_program(0); }
 void startup_failure(const Cp437& message, bool log_always) {
     platform::console_exit_note(message);
     bool headless = !platform::console_present();
-    if (headless || log_always) log_line(message);
+    if (headless || log_always) error_log_line(message);
     if (headless) tell_caller();
 }
 
@@ -222,7 +225,7 @@ void read_config() {
     const Cp437 data = file.value_or(Cp437());
     std::string_view rest = data;
     std::string_view line;
-    Cp437 bbs_data, nodes, shell;
+    Cp437 bbs_data, nodes, shell, inactivity;
     NodeSettings node;
     const Cp437 n = num_bare(Door.NodeNum);
     bool in_port_table = false, had_port_table = false;
@@ -257,6 +260,9 @@ void read_config() {
         }
         INIVALUE(line, "detect rip/ansi=", Config.DetectSetting);
         INIVALUE(line, "SYSOP SHELL=", shell);
+        INIVALUE(line, "SPY DIR=", Config.SpyDir);
+        INIVALUE(line, "SESSION LOG=", Config.SessionLog);
+        INIVALUE(line, "INACTIVITY=", inactivity);
         // "NODE1=" is not found in "NODE1 COMPORT=" nor in "NODE11=".
         INIVALUE(line, "NODE" + n + "=", node.DATA);
         INIVALUE(line, "NODE" + n + " COMPORT=", node.COMPORT);
@@ -267,6 +273,10 @@ void read_config() {
         read_line_keys(line);
     }
     Config.SysopShell = upper(shell) == "ON";
+    if (!inactivity.empty()) {
+        int32_t minutes = text_number32(inactivity);
+        if (minutes >= 1 && minutes <= 1440) Config.InactivityMinutes = static_cast<int>(minutes);
+    }
     Config.Loaded = true;
     // Only the node the door runs for is configured, and only when it is one
     // of the system's nodes.

@@ -53,6 +53,15 @@ struct KestrelConfig {
     // "SYSOP SHELL=ON": F5 opens the sysop's shell. Off unless the sysop
     // turns it on, because a board may run the door on a caller's terminal.
     bool SysopShell = false;
+    // "SPY DIR=": where the door offers its local screen to the sysop's
+    // spy, one socket a node. Empty: a directory beside the game's.
+    Cp437 SpyDir;
+    // "SESSION LOG=": the file the sysop's session log is appended to.
+    // Empty: no session log.
+    Cp437 SessionLog;
+    // "INACTIVITY=": minutes a silent caller is given before being sent
+    // back; five unless the file says otherwise.
+    int InactivityMinutes = 5;
     bool Loaded = false;                            // the file has been read
     Cp437 Line;                                     // the DEVICE chosen for the run so far: the caller's line
     bool LineTelnet = true;                         // and whether a socket there speaks telnet
@@ -96,6 +105,10 @@ void check_bbs_name();
 // one line and tells the caller, where the node's line is known, one short
 // line; log_always logs it in every run (a caller was waiting for the door).
 void startup_failure(const Cp437& message, bool log_always = false);
+// Appends one line to ERROR.LOG: the date and time, the door and node, and
+// the message. A log that cannot be written is noted for the sysop's
+// terminal.
+void error_log_line(const Cp437& message);
 // The pause that lets the sysop read a start-up message; a run without a
 // sysop's terminal has nobody to wait for.
 void startup_pause();

@@ -4,6 +4,7 @@
 
 #include "door/config.h"
 #include "door/door.h"
+#include "door/spy_door.h"
 #include "door/dropfile.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
@@ -336,6 +337,7 @@ void INITDOOR() {
         }
     }
 
+    open_spy();
     if (Door.RipActive.empty() && Door.LocalMode == 0 && upper(Config.DetectSetting) != "OFF") DETECT();
     STATUS(0);
     platform::NOBREAK();

@@ -5,11 +5,15 @@
 #include "door/door.h"
 #include "game/errtrap.h"
 #include "game/plumhall.h"
+#include "game/spy_command.h"
+#include "game/usage.h"
 #include "platform/run_error.h"
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
     platform::install_signal_handlers();
+    if (game::is_spy_command(argc, argv)) return game::spy_command(argc, argv);
+    if (int code = game::command_options(argc, argv); code >= 0) return code;
     platform::set_command_line(argc, argv);
     door::Door.ProgTitle = "The Plumhall";
     door::Door.ProgDate = "05-05-1996";

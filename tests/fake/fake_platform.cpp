@@ -12,6 +12,7 @@
 #include "platform/probes.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
+#include "platform/spy.h"
 #include "platform/system.h"
 
 namespace fake {
@@ -362,5 +363,10 @@ void run_shell() {
 
 std::string current_dir() { return st.cwd; }
 void change_dir(const std::string& path) { st.cwd = path; }
+
+// The tests run without a sysop's spy.
+std::string spy_listen(const std::string&, int, SpyHooks) { return "no spy in tests"; }
+void spy_farewell(std::string_view) {}
+std::string spy_socket_path(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
 
 }  // namespace platform

@@ -1,0 +1,32 @@
+// How a call ends, and the sysop's session log: one line for each event of
+// a call, appended to the file SESSION LOG= names in KESTREL.INI.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace door {
+
+// Why a call ended.
+enum class CallEnd : uint8_t {
+    kQuit,         // the caller left the game
+    kHangUp,       // the line dropped
+    kTimeExpired,  // the caller's time ran out
+    kInactivity,   // the caller was silent too long
+    kSysop,        // the sysop sent the caller back
+    kErrorTrap,    // the door stopped on a run-time error
+};
+
+// The end of a call in words, for the log and the sysop's spy.
+Cp437 call_end_text(CallEnd why, int error = 0);
+
+// The call is ending: the first reason given counts. Logs it and tells the
+// sysop's spies.
+void call_ending(CallEnd why, int error = 0);
+
+// One event of the call in the session log (nothing when there is none).
+void session_event(std::string_view text);
+
+}  // namespace door

@@ -1,0 +1,17 @@
+// The door's side of the sysop's spy: where its socket lies, and offering
+// it once the call is known.
+#pragma once
+
+#include "platform/cp437.h"
+
+namespace door {
+
+// The spy directory: SPY DIR= as the host names it, else PLUMHALL-SPY
+// beside the game's directory (in the directory that holds ini_path).
+Cp437 spy_dir_of(const Cp437& ini_path, const Cp437& setting);
+
+// Offers the local screen to the sysop's spies; a failure is logged and the
+// call goes on without.
+void open_spy();
+
+}  // namespace door

@@ -1,0 +1,42 @@
+// The sysop's spy: the local screen of a running door offered on a
+// Unix-domain socket, one a node, so that the sysop can watch and step in
+// from any terminal of the host. The door side lives here; the protocol is
+// in platform/spy_protocol.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+// What a spy learns of the call besides the screen.
+struct SpyStatus {
+    int node = 0;
+    Cp437 name;             // the caller's, as the door shows it
+    int minutes_left = 0;   // of the caller's time
+    int64_t idle_secs = 0;  // since the caller's last key
+    bool chat = false;      // the sysop's chat is open
+};
+
+// The door's answers to what the spy side asks of it.
+struct SpyHooks {
+    SpyStatus (*status)() = nullptr;
+    // A line for the sysop's log (a spy refused, the socket not offered).
+    void (*log)(std::string_view message) = nullptr;
+};
+
+// Offers the local screen of node on a socket in dir, making dir (mode
+// 0700) when it is not there. Empty when it is offered, else why not; the
+// door goes on without a spy either way.
+std::string spy_listen(const std::string& dir, int node, SpyHooks hooks);
+
+// How the call ended, in a line: told to every spy as the door ends.
+void spy_farewell(std::string_view why);
+
+// The socket's path for a node in a directory.
+std::string spy_socket_path(const std::string& dir, int node);
+
+}  // namespace platform
