@@ -15,6 +15,29 @@ Cp437 spy_dir_of(const Cp437& ini_path, const Cp437& setting) {
     return platform::host_path(cut == Cp437::npos ? Cp437() : ini_path.substr(0, cut + 1)) + "PLUMHALL-SPY";
 }
 
-void open_spy() {}
+namespace {
+
+platform::SpyStatus call_status() {
+    platform::SpyStatus s;
+    s.name = Door.UserName;
+    s.minutes_left = Door.TimeLeft;
+    const int32_t idle = SECSNOW() - Door.LastActive;
+    s.idle_secs = idle > 0 ? idle : 0;
+    s.chat = Door.ChatActive == 1;
+    return s;
+}
+
+void log_refusal(std::string_view message) { error_log_line(Cp437(message)); }
+
+}  // namespace
+
+void open_spy() {
+    Cp437 ini = platform::env_value("KESTREL");
+    if (ini.empty()) ini = Door.IniPath;
+    const Cp437 dir = spy_dir_of(ini, Config.SpyDir);
+    std::string why = platform::spy_listen(dir, Door.NodeNum, platform::SpyHooks{call_status, log_refusal});
+    // The call goes on without; the sysop reads why in the log.
+    if (!why.empty()) error_log_line("No spy for this node: " + Cp437(why) + ".");
+}
 
 }  // namespace door

@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/console.h"
 #include "platform/host_console.h"
+#include "platform/host_spy.h"
 #include "platform/keydecode.h"
 #include "platform/render.h"
 #include "platform/screen.h"
@@ -155,6 +156,7 @@ bool console_open() {
 // Reads what the terminal sent into the decoder, while the key queue has
 // room for all it can make; the rest waits in the terminal's own buffer.
 void read_keys() {
+    spy_read_keys();
     if (!console_open() || !con.taken) return;
     constexpr int kChunk = 16;
     const int64_t now = monotonic_ms();
@@ -169,6 +171,7 @@ void read_keys() {
         if (n <= 0) break;
         for (ssize_t i = 0; i < n; ++i) key_feed(con.decoder, buf[i], con.keys);
         con.last_byte_ms = now;
+        spy_local_typed();
         if (n < kChunk) break;
     }
     if (key_pending(con.decoder) && now - con.last_byte_ms >= kEscWaitMs) key_wait_over(con.decoder, con.keys);
@@ -187,6 +190,7 @@ LocalKey local_key_peek() {
 }
 
 void console_flush() {
+    spy_flush();
     if (!console_open() || !con.taken) return;
     if (resized != 0) {
         resized = 0;
@@ -217,19 +221,47 @@ void idle_wait(int64_t max_ms) {
     // A serial port's carrier wakes no poll(): the door looks at it again
     // each second, so a hang-up there is still found within one.
     if (line.modem && wait > 1000) wait = 1000;
-    pollfd fds[3];
+    pollfd fds[3 + 1 + kSpyMax];
     nfds_t count = 0;
     if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};
     const nfds_t first_line = count;
     if (line.fd >= 0) fds[count++] = pollfd{line.fd, line.events, 0};
     if (line.out_fd >= 0) fds[count++] = pollfd{line.out_fd, line.out_events, 0};
+    const nfds_t first_spy = count;
+    const int spies = spy_poll_fill(fds + first_spy);
+    count += static_cast<nfds_t>(spies);
     int timeout = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     int ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
     if (ready <= 0) return;
+    spy_poll_done(fds + first_spy, spies);
     // A terminal that hung up would wake every poll: let it go.
     if (local && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
         lose_console();
     if (line.fd >= 0) com_wait_woke(fds[first_line].revents, line.out_fd >= 0 ? fds[first_line + 1].revents : 0);
+}
+
+void console_push_key(LocalKey key) { key_put(con.keys, key); }
+
+short console_wait(int fd, short events, int64_t max_ms) {
+    console_flush();
+    read_keys();
+    if (con.keys.count > 0) return 0;
+    const bool local = console_open() && con.taken;
+    int64_t wait = max_ms;
+    if (local && key_pending(con.decoder)) {
+        int64_t left = con.last_byte_ms + kEscWaitMs - monotonic_ms();
+        if (wait < 0 || left < wait) wait = left > 0 ? left : 0;
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    fds[count++] = pollfd{fd, events, 0};
+    if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};
+    int timeout = wait < 0 ? -1 : wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
+    int ready = ::poll(fds, count, timeout);
+    if (ready <= 0) return 0;
+    if (local && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[1].revents & POLLIN) == 0)
+        lose_console();
+    return fds[0].revents;
 }
 
 void beep() {

@@ -1,7 +1,20 @@
 // The host's side of the sysop's console, beyond the console interface.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/console.h"
+
 namespace platform {
+
+// A key from elsewhere (a sysop's spy) joins the local keyboard's.
+void console_push_key(LocalKey key);
+
+// For a program that watches one descriptor besides the console (the
+// sysop's spy): draws the local screen, then waits until fd has one of
+// events, a key comes, or max_ms pass (-1 without end). Returns fd's
+// revents, 0 when it did not wake the wait.
+short console_wait(int fd, short events, int64_t max_ms);
 
 // Gives the terminal back as it was found: its settings, the normal screen,
 // a visible cursor and the default colours. Safe to call more than once and

@@ -7,6 +7,7 @@
 #include "platform/host_console.h"
 #include "platform/host_serial.h"
 #include "platform/host_signal_set.h"
+#include "platform/host_spy.h"
 #include "platform/host_system.h"
 #include "platform/system.h"
 
@@ -22,6 +23,7 @@ extern "C" void on_end_signal(int) {
     console_signal_restore();
     com_signal_restore();
     file_signal_cleanup();
+    spy_signal_close();
     ::_exit(0);
 }
 

@@ -1,12 +1,391 @@
-// The door's side of the sysop's spy on the host.
+// The door's side of the sysop's spy on the host: a listening Unix-domain
+// socket for the node, and the spies that attached to it. The door never
+// waits for a spy: each one has at most one frame on its way, and a spy
+// that is behind gets the newest whole screen when that frame has gone.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host_console.h"
+#include "platform/host_spy.h"
+#include "platform/screen.h"
 #include "platform/spy.h"
+#include "platform/spy_protocol.h"
 
 namespace platform {
 
-std::string spy_listen(const std::string&, int, SpyHooks) { return "the spy is not built yet"; }
+namespace {
 
-void spy_farewell(std::string_view) {}
+// A stopped spy holds no more than this in the kernel on its way to it.
+constexpr int kSendBuffer = 32 * 1024;
+
+struct Spy {
+    int fd = -1;
+    std::string out;      // the message on its way
+    size_t sent = 0;      // of out
+    bool behind = false;  // the screen changed while out was on its way
+    SpyReader in{false};
+};
+
+struct Server {
+    int listen_fd = -1;
+    std::string path;
+    int node = 0;
+    SpyHooks hooks;
+    std::vector<Spy> spies;
+    // What the spies were last sent.
+    TextScreen sent_screen;
+    SpyStatus sent_status;
+    bool sent_any = false;
+    int typist = -1;  // the spy that pressed a key last; -1 the local keyboard
+    std::string farewell = "The door ended.";
+};
+
+Server server;
+
+// For the signal handlers.
+char sig_path[sizeof(sockaddr_un::sun_path)] = {};
+
+void log(const std::string& message) {
+    if (server.hooks.log != nullptr) server.hooks.log(message);
+}
+
+SpyStatus status_now() {
+    SpyStatus s;
+    if (server.hooks.status != nullptr) s = server.hooks.status();
+    s.node = server.node;
+    return s;
+}
+
+bool same_screen(const TextScreen& a, const TextScreen& b) {
+    return a.cells == b.cells && a.row == b.row && a.col == b.col && a.cursor_visible == b.cursor_visible;
+}
+
+void drop(size_t i) {
+    ::close(server.spies[i].fd);
+    server.spies.erase(server.spies.begin() + static_cast<std::ptrdiff_t>(i));
+    if (server.typist == static_cast<int>(i))
+        server.typist = -1;
+    else if (server.typist > static_cast<int>(i))
+        --server.typist;
+}
+
+// Sends what it can of the spy's message without waiting; false when the
+// spy is gone.
+bool push(Spy& spy) {
+    while (spy.sent < spy.out.size()) {
+        ssize_t n = ::send(spy.fd, spy.out.data() + spy.sent, spy.out.size() - spy.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return false;
+        spy.sent += static_cast<size_t>(n);
+    }
+    spy.out.clear();
+    spy.sent = 0;
+    return true;
+}
+
+std::string frame_message() {
+    return spy_message(kSpyFrame, spy_frame_payload(server.sent_screen, server.sent_status));
+}
+
+// Each spy that has nothing on its way and is behind gets the screen as
+// it was last taken.
+void send_frames() {
+    std::string frame;
+    for (size_t i = 0; i < server.spies.size();) {
+        Spy& spy = server.spies[i];
+        if (spy.out.empty() && spy.behind) {
+            if (frame.empty()) frame = frame_message();
+            spy.out = frame;
+            spy.behind = false;
+        }
+        if (!push(spy)) {
+            drop(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void take_screen() {
+    server.sent_screen = screen();
+    server.sent_status = status_now();
+    server.sent_any = true;
+}
+
+void accept_spies() {
+    for (;;) {
+        int fd = ::accept4(server.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        ucred peer{};
+        socklen_t len = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || len != sizeof peer) {
+            log("A spy was refused: its user could not be learned (" + std::string(std::strerror(errno)) + ").");
+            ::close(fd);
+            continue;
+        }
+        if (peer.uid != ::geteuid() && peer.uid != 0) {
+            log("A spy was refused: user id " + std::to_string(peer.uid) + " (process " + std::to_string(peer.pid) +
+                ") is neither the door's user nor root.");
+            ::close(fd);
+            continue;
+        }
+        if (static_cast<int>(server.spies.size()) >= kSpyMax) {
+            log("A spy was refused: " + std::to_string(kSpyMax) + " spies already watch this node.");
+            ::close(fd);
+            continue;
+        }
+        int buffer = kSendBuffer;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        Spy spy;
+        spy.fd = fd;
+        // The greeting and the whole screen as it stands.
+        take_screen();
+        spy.out = spy_greeting() + frame_message();
+        server.spies.push_back(std::move(spy));
+        if (!push(server.spies.back())) drop(server.spies.size() - 1);
+    }
+}
+
+// Reads one spy's messages; false when it is gone or spoke nonsense.
+bool read_spy(size_t i) {
+    Spy& spy = server.spies[i];
+    char buf[512];
+    for (;;) {
+        ssize_t n = ::recv(spy.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) return false;
+        spy.in.feed(std::string_view(buf, static_cast<size_t>(n)));
+        char type = 0;
+        std::string payload;
+        for (;;) {
+            SpyReader::Result r = spy.in.next(type, payload);
+            if (r == SpyReader::Result::kNone) break;
+            if (r == SpyReader::Result::kBad) return false;
+            if (type != kSpyKey) continue;  // a shell's end out of turn, or newer
+            std::optional<LocalKey> key = spy_read_key(payload);
+            if (!key) return false;
+            console_push_key(*key);
+            server.typist = static_cast<int>(i);
+        }
+        if (static_cast<size_t>(n) < sizeof buf) break;
+    }
+    return true;
+}
+
+void unlink_socket() {
+    if (!server.path.empty()) ::unlink(server.path.c_str());
+    sig_path[0] = '\0';
+}
+
+// The directory must be the door's own and closed to everyone else: a
+// socket in another's directory could be swapped for theirs.
+std::string check_dir(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "the spy directory " + dir + " cannot be made: " + std::strerror(errno);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return "the spy directory " + dir + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "the spy directory " + dir + " is not a directory";
+    if (st.st_uid != ::geteuid()) return "the spy directory " + dir + " belongs to another user";
+    if ((st.st_mode & 077) != 0) return "the spy directory " + dir + " is open to other users (it must be mode 0700)";
+    return "";
+}
+
+}  // namespace
 
 std::string spy_socket_path(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
+
+std::string spy_listen(const std::string& dir, int node, SpyHooks hooks) {
+    if (server.listen_fd >= 0) return "";
+    std::string why = check_dir(dir);
+    if (!why.empty()) return why;
+    std::string path = spy_socket_path(dir, node);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return "the spy socket's path " + path + " is too long";
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::string("no spy socket: ") + std::strerror(errno);
+    // A socket left by a door that is gone is taken over; one a running
+    // door answers on is its own.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            ::close(fd);
+            return path + " is there and is no socket";
+        }
+        int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (probe >= 0) ::close(probe);
+        if (live) {
+            ::close(fd);
+            return "another door already offers node " + std::to_string(node) + " at " + path;
+        }
+        ::unlink(path.c_str());
+    }
+    // Only the door's user may connect, before the socket is even there.
+    mode_t old = ::umask(0177);
+    int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int err = errno;
+    ::umask(old);
+    if (bound != 0 || ::listen(fd, kSpyMax) != 0) {
+        if (bound == 0) err = errno;
+        ::close(fd);
+        return "the spy socket " + path + " cannot be offered: " + std::strerror(err);
+    }
+    server.listen_fd = fd;
+    server.path = path;
+    server.node = node;
+    server.hooks = hooks;
+    std::memcpy(sig_path, path.c_str(), path.size() + 1);
+    return "";
+}
+
+void spy_farewell(std::string_view why) { server.farewell = std::string(why); }
+
+int spy_poll_fill(pollfd* fds) {
+    if (server.listen_fd < 0) return 0;
+    int n = 0;
+    fds[n++] = pollfd{server.listen_fd, POLLIN, 0};
+    for (const Spy& spy : server.spies)
+        fds[n++] = pollfd{spy.fd, static_cast<short>(POLLIN | (spy.out.empty() ? 0 : POLLOUT)), 0};
+    return n;
+}
+
+void spy_poll_done(const pollfd* fds, int count) {
+    if (count <= 0 || server.listen_fd < 0) return;
+    // The spies as they stood when the wait began, newest first so that a
+    // spy that goes leaves the others' places alone.
+    for (int k = count - 1; k >= 1; --k) {
+        size_t i = static_cast<size_t>(k - 1);
+        if (i >= server.spies.size() || server.spies[i].fd != fds[k].fd) continue;
+        const short ev = fds[k].revents;
+        bool keep = true;
+        if ((ev & (POLLIN | POLLHUP | POLLERR)) != 0) keep = read_spy(i);
+        if (keep && (ev & POLLOUT) != 0) keep = push(server.spies[i]);
+        if (!keep) drop(i);
+    }
+    if ((fds[0].revents & POLLIN) != 0) accept_spies();
+    send_frames();
+}
+
+void spy_flush() {
+    if (server.spies.empty()) return;
+    const SpyStatus now = status_now();
+    const bool status_changed =
+        !server.sent_any || now.minutes_left != server.sent_status.minutes_left || now.chat != server.sent_status.chat;
+    if (!status_changed && server.sent_any && same_screen(screen(), server.sent_screen)) {
+        send_frames();  // a frame may still be on its way
+        return;
+    }
+    take_screen();
+    for (Spy& spy : server.spies) spy.behind = true;
+    send_frames();
+}
+
+void spy_read_keys() {
+    for (size_t i = server.spies.size(); i-- > 0;) {
+        if (!read_spy(i)) drop(i);
+    }
+}
+
+void spy_local_typed() { server.typist = -1; }
+
+bool spy_shell_wanted() { return server.typist >= 0 && static_cast<size_t>(server.typist) < server.spies.size(); }
+
+void spy_run_shell() {
+    Spy& spy = server.spies[static_cast<size_t>(server.typist)];
+    const int fd = spy.fd;
+    // What is on its way goes first, then the request; the spy then has
+    // the shell until it says it is over or goes away.
+    spy.out += spy_message(kSpyShell, "");
+    bool gone = false;
+    while (!gone && !spy.out.empty()) {
+        if (!push(spy)) {
+            gone = true;
+            break;
+        }
+        if (spy.out.empty()) break;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) gone = true;
+    }
+    SpyReader& in = spy.in;
+    while (!gone) {
+        char type = 0;
+        std::string payload;
+        SpyReader::Result r = in.next(type, payload);
+        if (r == SpyReader::Result::kBad) {
+            gone = true;
+            break;
+        }
+        if (r == SpyReader::Result::kMessage) {
+            if (type == kSpyShellDone) break;
+            continue;  // keys typed meanwhile were the shell's
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            gone = true;
+            break;
+        }
+        char buf[512];
+        ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            gone = true;
+            break;
+        }
+        in.feed(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    for (size_t i = 0; i < server.spies.size(); ++i) {
+        if (server.spies[i].fd != fd) continue;
+        if (gone) {
+            drop(i);
+        } else {
+            server.spies[i].behind = true;  // its screen is the shell's now
+        }
+        break;
+    }
+    server.typist = -1;
+}
+
+void spy_close() {
+    if (server.listen_fd < 0) return;
+    // Every spy hears how the call ended, as far as it can take it now.
+    spy_flush();
+    // The door does not wait on a spy: each gets a short while for what
+    // is on its way and the news, together.
+    const std::string end = spy_message(kSpyEnd, server.farewell);
+    for (Spy& spy : server.spies) {
+        spy.out += end;
+        for (int tries = 0; tries < 10 && push(spy) && !spy.out.empty(); ++tries) {
+            pollfd p{spy.fd, POLLOUT, 0};
+            ::poll(&p, 1, 20);
+        }
+        ::close(spy.fd);
+    }
+    server.spies.clear();
+    ::close(server.listen_fd);
+    server.listen_fd = -1;
+    unlink_socket();
+    server.path.clear();
+}
+
+void spy_signal_close() {
+    if (sig_path[0] != '\0') ::unlink(sig_path);
+}
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/host_console.h"
 #include "platform/host_signal_set.h"
+#include "platform/host_spy.h"
 #include "platform/host_system.h"
 #include "platform/run_error.h"
 #include "platform/serial.h"
@@ -138,6 +139,7 @@ void set_command_line(int argc, char** argv) {
 
 void exit_program(int code) {
     console_flush();
+    spy_close();
     console_restore();
     std::fflush(nullptr);
     std::_Exit(code);
@@ -162,6 +164,11 @@ int64_t free_memory() {
 }
 
 void run_shell() {
+    // The spy that pressed the key has the shell, on its own terminal.
+    if (spy_shell_wanted()) {
+        spy_run_shell();
+        return;
+    }
     std::string shell = env_value("SHELL");
     if (shell.empty()) shell = "/bin/sh";
     // A pipe closed on exec tells a shell that could not start from one

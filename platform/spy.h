@@ -36,6 +36,15 @@ std::string spy_listen(const std::string& dir, int node, SpyHooks hooks);
 // How the call ended, in a line: told to every spy as the door ends.
 void spy_farewell(std::string_view why);
 
+// The spy's side. Prints the nodes whose doors offer their screen in dir
+// (node, caller, minutes left, idle time); the program's exit code.
+int spy_list(const std::string& dir);
+// Shows node's local screen on this terminal and sends the sysop's keys
+// to its door until Ctrl-] or the call's end; the program's exit code.
+int spy_attach(const std::string& dir, int node);
+// The key that gives the terminal back: Ctrl-].
+constexpr unsigned char kSpyDetachKey = 0x1d;
+
 // The socket's path for a node in a directory.
 std::string spy_socket_path(const std::string& dir, int node);
 

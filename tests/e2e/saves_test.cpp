@@ -32,17 +32,22 @@ struct Bbs {
 
     explicit Bbs(e2e::Tmux& tmux) : t(tmux) {
         ::mkdir(home.c_str(), 0755);
-        write_file(home + "/KESTREL.INI",
-                   "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\nNODE1=" + home + "/DOOR.SYS\r\n");
-        write_file(home + "/DOOR.SYS",
-                   "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nANNA LEE\r\nSpringfield\r\n555-1212\r\n"
-                   "555-3434\r\nSECRET\r\n50\r\n3\r\n05/04/96\r\n3600\r\n60\r\nGR\r\n");
+        write_file(home + "/KESTREL.INI", "BBS NAME=End To End BBS\r\nBBS TYPE=WILDCAT\r\nNODES=2\r\nNODE1=" + home +
+                                              "/DOOR.SYS\r\nNODE2=" + home + "/node2/DOOR.SYS\r\n");
+        // Node 2's drop file is node 1's, but for its node number.
+        ::mkdir((home + "/node2").c_str(), 0755);
+        for (const char* node : {"1", "2"})
+            write_file(home + (node[0] == '1' ? "/DOOR.SYS" : "/node2/DOOR.SYS"),
+                       "COM0:\r\n0\r\n8\r\n" + std::string(node) +
+                           "\r\nN\r\nY\r\nN\r\nN\r\nN\r\nANNA LEE\r\nSpringfield\r\n555-1212\r\n"
+                           "555-3434\r\nSECRET\r\n50\r\n3\r\n05/04/96\r\n3600\r\n60\r\nGR\r\n");
     }
     // LOCAL reads her drop file and gives a local game of 99 minutes; on
     // another terminal it is another door of the same BBS.
     void start() { start_on(t); }
-    void start_on(e2e::Tmux& door) {
-        ASSERT_TRUE(door.start({.env = {{"KESTREL", home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF"}));
+    void start_on(e2e::Tmux& door, int node = 1) {
+        ASSERT_TRUE(door.start(
+            {.env = {{"KESTREL", home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF NODE=" + std::to_string(node)}));
         ASSERT_TRUE(door.wait_for("Care For Instructions? (Y/n) :")) << door.screen();
         std::string room = await_question(door, type_line(door, "N"));
         ASSERT_NE(room.find("You are in the Front Room."), std::string::npos) << room;
@@ -202,7 +207,7 @@ TEST(Saves, TwoDoorsSavingAtOnceBothGoOn) {
     e2e::Tmux a, b;
     Bbs bbs(a);
     ASSERT_NO_FATAL_FAILURE(bbs.start_on(a));
-    ASSERT_NO_FATAL_FAILURE(bbs.start_on(b));
+    ASSERT_NO_FATAL_FAILURE(bbs.start_on(b, 2));
     play(b, "W");  // b saves the Waiting Room, a the Front Room
     // Each door is given its saves typed ahead, so the two run side by side.
     constexpr int kSaves = 40;

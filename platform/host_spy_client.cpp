@@ -1,0 +1,292 @@
+// The spy's side on the host: the list of running nodes, and one node's
+// local screen on the sysop's terminal, drawn by the console's renderer,
+// with the sysop's keys going back to the door as its local keyboard's.
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/host_console.h"
+#include "platform/run_error.h"
+#include "platform/screen.h"
+#include "platform/spy.h"
+#include "platform/spy_protocol.h"
+#include "platform/system.h"
+
+namespace platform {
+
+namespace {
+
+// How long a door has to greet a spy and show its screen.
+constexpr int64_t kGreetMs = 2000;
+
+struct Link {
+    int fd = -1;
+    SpyReader in{true};
+    ~Link() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string utf8_of(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) {
+        unsigned char b = static_cast<unsigned char>(c);
+        // A name's control bytes are shown as nothing, not sent.
+        if (b < 32 || b == 127) continue;
+        append_utf8(out, cp437_to_unicode(b));
+    }
+    return out;
+}
+
+// Connects to a node's socket. The door must be the spy's own user or
+// root: a socket of anyone else is not the sysop's door.
+bool connect_node(const std::string& path, Link& link, std::string& why) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        why = "the path " + path + " is too long for a socket";
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    link.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (link.fd < 0 || ::connect(link.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        why = errno == ECONNREFUSED || errno == ENOENT ? "no door is running there" : std::strerror(errno);
+        return false;
+    }
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (::getsockopt(link.fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || len != sizeof peer) {
+        why = std::string("its owner cannot be learned: ") + std::strerror(errno);
+        return false;
+    }
+    if (peer.uid != ::geteuid() && peer.uid != 0) {
+        why = "it belongs to user id " + std::to_string(peer.uid) + ", not to you";
+        return false;
+    }
+    return true;
+}
+
+// Waits for the next whole message; false with why when none comes.
+bool next_message(Link& link, char& type, std::string& payload, int64_t timeout_ms, std::string& why) {
+    const int64_t until = monotonic_ms() + timeout_ms;
+    for (;;) {
+        SpyReader::Result r = link.in.next(type, payload);
+        if (r == SpyReader::Result::kMessage) return true;
+        if (r == SpyReader::Result::kBad) {
+            std::optional<int> v = link.in.version();
+            if (v && *v >= 0 && *v != kSpyVersion)
+                why = "its door speaks spy protocol version " + std::to_string(*v) + ", this spy speaks version " +
+                      std::to_string(kSpyVersion) + "; use the plumhall program the door runs";
+            else
+                why = "it does not speak the spy protocol";
+            return false;
+        }
+        int64_t left = until - monotonic_ms();
+        if (left <= 0) {
+            why = "its door did not answer";
+            return false;
+        }
+        pollfd p{link.fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+            why = std::strerror(errno);
+            return false;
+        }
+        char buf[8192];
+        ssize_t n = ::recv(link.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            why = "its door closed the connection at once (a door accepts only its own user and root)";
+            return false;
+        }
+        link.in.feed(std::string_view(buf, static_cast<size_t>(n)));
+    }
+}
+
+// The first frame, which every door sends as a spy attaches.
+std::optional<SpyFrame> first_frame(Link& link, std::string& why) {
+    char type = 0;
+    std::string payload;
+    while (next_message(link, type, payload, kGreetMs, why)) {
+        if (type != kSpyFrame) continue;
+        std::optional<SpyFrame> f = spy_read_frame(payload);
+        if (!f) why = "its door sent a frame this spy cannot read";
+        return f;
+    }
+    return std::nullopt;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string idle_text(int64_t secs) {
+    char text[32];
+    if (secs >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(secs / 3600),
+                      static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(secs / 60),
+                      static_cast<long long>(secs % 60));
+    return text;
+}
+
+// The nodes that have a socket in dir, by number.
+std::vector<int> socket_nodes(const std::string& dir, int& err) {
+    std::vector<int> nodes;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+        err = errno;
+        return nodes;
+    }
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name.size() < 10 || name.substr(0, 4) != "node" || name.substr(name.size() - 5) != ".sock") continue;
+        std::string_view digits = name.substr(4, name.size() - 9);
+        if (digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        nodes.push_back(std::stoi(std::string(digits)));
+    }
+    ::closedir(d);
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+}  // namespace
+
+int spy_list(const std::string& dir) {
+    int err = 0;
+    std::vector<int> nodes = socket_nodes(dir, err);
+    if (err != 0 && err != ENOENT) {
+        std::fprintf(stderr, "plumhall spy: %s: %s\n", dir.c_str(), std::strerror(err));
+        return 1;
+    }
+    std::vector<std::string> rows;
+    for (int node : nodes) {
+        Link link;
+        std::string why;
+        if (!connect_node(spy_socket_path(dir, node), link, why)) continue;  // a door that is gone
+        std::optional<SpyFrame> f = first_frame(link, why);
+        if (!f) {
+            rows.push_back(std::to_string(node) + ": " + why);
+            continue;
+        }
+        std::string name = utf8_of(f->status.name);
+        if (name.empty()) name = "(no caller)";
+        char row[256];
+        std::snprintf(row, sizeof row, "%4d  %-30s %5d  %6s%s", node, name.c_str(), f->status.minutes_left,
+                      idle_text(f->status.idle_secs).c_str(), f->status.chat ? "  chatting" : "");
+        rows.push_back(row);
+    }
+    if (rows.empty()) {
+        std::printf("No node is running.\n");
+        return 0;
+    }
+    std::printf("Node  %-30s %5s  %6s\n", "Caller", "Left", "Idle");
+    for (const std::string& row : rows) std::printf("%s\n", row.c_str());
+    return 0;
+}
+
+int spy_attach(const std::string& dir, int node) {
+    Link link;
+    std::string why;
+    const std::string path = spy_socket_path(dir, node);
+    std::optional<SpyFrame> f;
+    if (connect_node(path, link, why)) f = first_frame(link, why);
+    if (!f) {
+        std::fprintf(stderr, "plumhall spy: node %d (%s): %s.\n", node, path.c_str(), why.c_str());
+        return 1;
+    }
+    if (!console_present()) {
+        std::fprintf(stderr, "plumhall spy: the spy needs a terminal.\n");
+        return 1;
+    }
+    auto show = [](const SpyFrame& frame) {
+        TextScreen& s = screen();
+        s.cells = frame.screen.cells;
+        s.row = frame.screen.row;
+        s.col = frame.screen.col;
+        s.cursor_visible = frame.screen.cursor_visible;
+    };
+    show(*f);
+    std::string ending;
+    for (;;) {
+        // The sysop's keys go to the door as they come; Ctrl-] is the spy's.
+        bool detach = false;
+        for (LocalKey key = local_key(); key.kind != LocalKey::kNone; key = local_key()) {
+            if (key.kind == LocalKey::kChar && key.ch == kSpyDetachKey) {
+                detach = true;
+                break;
+            }
+            if (!send_all(link.fd, spy_message(kSpyKey, spy_key_payload(key)))) break;
+        }
+        if (detach) {
+            ending = "Detached from node " + std::to_string(node) + "; the call goes on.";
+            break;
+        }
+        short ev = console_wait(link.fd, POLLIN, -1);
+        if ((ev & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char buf[16384];
+        ssize_t n = ::recv(link.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            ending = "Node " + std::to_string(node) + ": the door closed the connection.";
+            break;
+        }
+        link.in.feed(std::string_view(buf, static_cast<size_t>(n)));
+        char type = 0;
+        std::string payload;
+        // Only the newest whole screen is drawn.
+        std::optional<SpyFrame> newest;
+        SpyReader::Result r;
+        while ((r = link.in.next(type, payload)) == SpyReader::Result::kMessage) {
+            if (type == kSpyFrame) {
+                if (std::optional<SpyFrame> g = spy_read_frame(payload)) newest = std::move(g);
+            } else if (type == kSpyShell) {
+                if (newest) show(*newest);
+                newest.reset();
+                console_flush();
+                try {
+                    run_shell();
+                } catch (const RunError& failure) {
+                    console_exit_note(std::string("The shell could not start: ") + failure.what());
+                }
+                if (!send_all(link.fd, spy_message(kSpyShellDone, ""))) break;
+            } else if (type == kSpyEnd) {
+                ending = "Node " + std::to_string(node) + ": " + utf8_of(payload);
+                break;
+            }
+        }
+        if (newest) show(*newest);
+        if (!ending.empty()) break;
+        if (r == SpyReader::Result::kBad) {
+            ending = "Node " + std::to_string(node) + ": the door sent what this spy cannot read.";
+            break;
+        }
+    }
+    console_flush();
+    console_restore();
+    std::printf("%s\n", ending.c_str());
+    return 0;
+}
+
+}  // namespace platform
