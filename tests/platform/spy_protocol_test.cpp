@@ -1,0 +1,138 @@
+// The spy's messages: a frame comes back as it went, the reader takes its
+// bytes in any pieces, and what is not the protocol ends the connection.
+#include "platform/spy_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+TextScreen sample_screen() {
+    TextScreen s;
+    for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenCols; ++c)
+            s.cells[r][c] =
+                Cell{static_cast<unsigned char>((r * kScreenCols + c) % 256), static_cast<uint8_t>((r + c) % 256)};
+    s.row = 24;
+    s.col = 80;
+    s.cursor_visible = false;
+    return s;
+}
+
+// Every message read back from one stream of bytes.
+std::vector<std::pair<char, std::string>> read_all(SpyReader& reader, SpyReader::Result& last) {
+    std::vector<std::pair<char, std::string>> out;
+    char type = 0;
+    std::string payload;
+    while ((last = reader.next(type, payload)) == SpyReader::Result::kMessage) out.emplace_back(type, payload);
+    return out;
+}
+
+TEST(SpyProtocol, FrameComesBackAsItWent) {
+    SpyStatus status{.node = 300, .name = Cp437("ANNA \xE9LEE"), .minutes_left = -7, .idle_secs = 70000, .chat = true};
+    std::optional<SpyFrame> f = spy_read_frame(spy_frame_payload(sample_screen(), status));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->screen.cells, sample_screen().cells);
+    EXPECT_EQ(f->screen.row, 24);
+    EXPECT_EQ(f->screen.col, 80);
+    EXPECT_FALSE(f->screen.cursor_visible);
+    EXPECT_EQ(f->status.node, 300);
+    EXPECT_EQ(f->status.name, status.name);
+    EXPECT_EQ(f->status.minutes_left, -7);
+    EXPECT_EQ(f->status.idle_secs, 70000);
+    EXPECT_TRUE(f->status.chat);
+}
+
+TEST(SpyProtocol, OutOfRangeFieldsAreBoundedBothWays) {
+    SpyStatus status{.node = 0, .name = Cp437(300, 'x'), .minutes_left = 99999, .idle_secs = -5, .chat = false};
+    std::string payload = spy_frame_payload(TextScreen{}, status);
+    std::optional<SpyFrame> f = spy_read_frame(payload);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->status.name.size(), 255u);
+    EXPECT_EQ(f->status.minutes_left, 32767);
+    EXPECT_EQ(f->status.idle_secs, 0);
+    // A cursor outside the screen is put on its edge; a frame of the wrong
+    // size is none.
+    payload[0] = 0;
+    payload[1] = static_cast<char>(200);
+    f = spy_read_frame(payload);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->screen.row, 1);
+    EXPECT_EQ(f->screen.col, kScreenCols);
+    EXPECT_FALSE(spy_read_frame(payload.substr(1)));
+    EXPECT_FALSE(spy_read_frame(payload + "x"));
+    EXPECT_FALSE(spy_read_frame(""));
+}
+
+TEST(SpyProtocol, KeysComeBackAsTheyWent) {
+    for (LocalKey key :
+         {LocalKey{LocalKey::kChar, 'a', 0}, LocalKey{LocalKey::kChar, 0, 0}, LocalKey{LocalKey::kExtended, 0, 72}}) {
+        std::optional<LocalKey> back = spy_read_key(spy_key_payload(key));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->kind, key.kind);
+        EXPECT_EQ(back->ch, key.ch);
+        EXPECT_EQ(back->scan, key.scan);
+    }
+    EXPECT_FALSE(
+        spy_read_key(std::string("\x03"
+                                 "a\0",
+                                 3)));
+    EXPECT_FALSE(
+        spy_read_key("\x01"
+                     "a"));
+}
+
+// The door's greeting and three messages, read in pieces of every size.
+TEST(SpyProtocol, ReaderTakesBytesInAnyPieces) {
+    const std::string frame = spy_frame_payload(sample_screen(), SpyStatus{.node = 1, .name = {}});
+    const std::string stream = spy_greeting() + spy_message(kSpyFrame, frame) + spy_message(kSpyShell, "") +
+                               spy_message(kSpyEnd, "The caller quit.");
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}, stream.size()}) {
+        SpyReader reader(true);
+        std::vector<std::pair<char, std::string>> got;
+        SpyReader::Result last = SpyReader::Result::kNone;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            reader.feed(std::string_view(stream).substr(at, piece));
+            for (auto& m : read_all(reader, last)) got.push_back(m);
+            ASSERT_NE(last, SpyReader::Result::kBad) << piece;
+        }
+        ASSERT_EQ(got.size(), 3u) << piece;
+        EXPECT_EQ(reader.version(), kSpyVersion);
+        EXPECT_EQ(got[0], std::make_pair(kSpyFrame, frame));
+        EXPECT_EQ(got[1], std::make_pair(kSpyShell, std::string()));
+        EXPECT_EQ(got[2], std::make_pair(kSpyEnd, std::string("The caller quit.")));
+    }
+}
+
+TEST(SpyProtocol, WhatIsNotTheProtocolIsRefused) {
+    struct Case {
+        const char* what;
+        bool greeting;
+        std::string bytes;
+        std::optional<int> version;
+    };
+    std::string too_long = "K";
+    too_long += static_cast<char>(0xff);
+    too_long += static_cast<char>(0xff);
+    const std::vector<Case> cases = {
+        {"a door of another version", true, "PLUMHALL-SPY 2\n", 2},
+        {"no spy greeting", true, "SSH-2.0-OpenSSH\r\n", -1},
+        {"a greeting without a number", true, "PLUMHALL-SPY x\n", -1},
+        {"an endless greeting", true, std::string(64, 'P'), std::nullopt},
+        {"a payload over the bound", false, too_long, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SpyReader reader(c.greeting);
+        reader.feed(c.bytes);
+        SpyReader::Result last = SpyReader::Result::kNone;
+        EXPECT_TRUE(read_all(reader, last).empty()) << c.what;
+        EXPECT_EQ(last, SpyReader::Result::kBad) << c.what;
+        EXPECT_EQ(reader.version(), c.version) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace platform
