@@ -92,11 +92,10 @@ constexpr std::string_view kHelp =
     "\n"
     "The manual page plumhall(6) tells more.\n";
 
-constexpr std::string_view kVersion =
-    "plumhall (The Plumhall) " PLUMHALL_VERSION
-    "\n"
-    "Copyright (c) 2026 The Plumhall developers\n"
-    "MIT License: free to use, change and share; there is NO WARRANTY.\n";
+constexpr std::string_view kVersion = "plumhall (The Plumhall) " PLUMHALL_VERSION
+                                      "\n"
+                                      "Copyright (c) 2026 The Plumhall developers\n"
+                                      "MIT License: free to use, change and share; there is NO WARRANTY.\n";
 
 void put(std::string_view text, std::FILE* to) {
     std::fwrite(text.data(), 1, text.size(), to);
