@@ -19,7 +19,7 @@ constexpr std::string_view kHelp =
     "\n"
     "The Plumhall, a BBS door: a text adventure for one caller on one node.\n"
     "The board starts it with the node's words; it reads KESTREL.INI and the\n"
-    "node's drop file, plays with the caller and always ends with exit code 0.\n"
+    "node's drop file and plays with the caller.\n"
     "\n"
     "Command-line words (whole words, in any case):\n"
     "  NODE=n            the node to run for (default 1)\n"
