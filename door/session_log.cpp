@@ -38,8 +38,13 @@ void append_glyphs(std::string& out, std::string_view text, size_t max) {
     }
 }
 
+// The caller's name as the status bar shows it.
 Cp437 caller_name() {
-    if (!Door.UserName.empty()) return Door.UserName;
+    if (!Door.UserName.empty()) {
+        Cp437 name = Door.UserName;
+        NAMECASE(name);
+        return name;
+    }
     Cp437 name = Door.FirstName + (Door.LastName.empty() ? "" : " " + Door.LastName);
     return name.empty() ? Cp437("(no name)") : name;
 }
