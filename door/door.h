@@ -91,7 +91,8 @@ private:
 
 // An edited input line; the buffer's length is the most that can be typed.
 void DOORGETS(Cp437& buffer);
-// Sends a silent caller back after five minutes.
+// Sends a caller back who was silent longer than INACTIVITY= minutes
+// of KESTREL.INI (five unless it says otherwise).
 void IDLECHK();
 // Seconds since midnight of the day of the first call.
 int32_t SECSNOW();

@@ -7,6 +7,7 @@
 #include "door/spy_door.h"
 #include "door/dropfile.h"
 #include "door/numbers.h"
+#include "door/session_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -361,6 +362,7 @@ void INITDOOR() {
     if (command_has("STATUS")) startup_screen();
     if (Door.TextColor == 0 || Door.TextColor > 15) Door.TextColor = 15;
     if (Door.GraphMode == 1) GAPPUTS(default_colour(Door.TextColor));
+    session_call_start();
     if (Door.LocalMode == 0) {
         platform::COMWATCH(1);
         if (platform::COMLOST() != 0) LOSTCARR();

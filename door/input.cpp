@@ -4,7 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "door/config.h"
 #include "door/door.h"
+#include "door/numbers.h"
+#include "door/session_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/probes.h"
@@ -91,6 +94,9 @@ bool in_escape(EscapeFilter& f, int16_t byte) {
     return false;
 }
 
+// The silence a caller is allowed: INACTIVITY= minutes of KESTREL.INI.
+int32_t idle_limit_secs() { return static_cast<int32_t>(Config.InactivityMinutes) * 60; }
+
 unsigned char upcase(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
 void idle_release() {
@@ -133,9 +139,11 @@ int64_t ms_to_next_work() {
         return ms > 0 ? ms : 0;
     };
     if (std::optional<int32_t> at = timechk_next_secs()) wait = std::min(wait, until(*at));
-    // The inactivity check acts past 300 silent seconds. A second already
-    // gone by was checked, or belongs to a wait that does not check it.
-    if (Door.BbsType != "LOCAL" && Door.LastActive + 301 > secs) wait = std::min(wait, until(Door.LastActive + 301));
+    // The inactivity check acts past the limit's silent seconds. A second
+    // already gone by was checked, or belongs to a wait that does not check
+    // it.
+    const int32_t idle_end = Door.LastActive + idle_limit_secs() + 1;
+    if (Door.BbsType != "LOCAL" && idle_end > secs) wait = std::min(wait, until(idle_end));
     return wait;
 }
 
@@ -233,8 +241,12 @@ void DOORGETS(Cp437& buffer) {
 void IDLECHK() {
     if (Door.BbsType == "LOCAL") return;
     Door.NowSecs = SECSNOW();
-    if (Door.NowSecs - Door.LastActive > 300) {
-        DOORPUTS(Door.CrLf + Door.CrLf + "^No Response In }5^ Minutes...}", 1, 1);
+    if (Door.NowSecs - Door.LastActive > idle_limit_secs()) {
+        call_ending(CallEnd::kInactivity);
+        const int minutes = Config.InactivityMinutes;
+        DOORPUTS(Door.CrLf + Door.CrLf + "^No Response In }" + num_bare(minutes) + "^ Minute" +
+                     (minutes == 1 ? "" : "s") + "...}",
+                 1, 1);
         WAITSECS(2);
         LEAVE(0);
     }

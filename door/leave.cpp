@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "door/session_log.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
@@ -151,6 +152,7 @@ void LOSTCARR() {
 }
 
 void CARRMSG() {
+    call_ending(CallEnd::kHangUp);
     // The local screen only: the line is already closed.
     platform::CLRTOP();
     platform::scr_write("\n\n");

@@ -1,7 +1,14 @@
 // How a call ends, and the sysop's session log.
 #include "door/session_log.h"
 
+#include <cstdio>
+
+#include "door/config.h"
 #include "door/door.h"
+#include "door/numbers.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
 #include "platform/spy.h"
 
 namespace door {
@@ -9,6 +16,60 @@ namespace door {
 namespace {
 
 bool ending = false;
+// A log that cannot be written is told to ERROR.LOG once a run, not at
+// every event.
+bool failure_noted = false;
+
+// The longest caller's name and event text a line carries; the rest is cut,
+// so a drop file's long name never makes a line of a megabyte.
+constexpr size_t kNameMax = 64;
+constexpr size_t kTextMax = 160;
+
+// The log is UTF-8 for the sysop's tools: every byte of code page 437 is
+// written as its glyph, so a control byte in a caller's name (an ESC that
+// would drive the sysop's terminal, a line break that would forge a line)
+// is a harmless picture character. NUL is a blank.
+void append_glyphs(std::string& out, std::string_view text, size_t max) {
+    for (unsigned char c : text.substr(0, max)) {
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            platform::append_utf8(out, platform::cp437_to_unicode(c));
+    }
+}
+
+// The caller's name as the status bar shows it.
+Cp437 caller_name() {
+    if (!Door.UserName.empty()) {
+        Cp437 name = Door.UserName;
+        NAMECASE(name);
+        return name;
+    }
+    Cp437 name = Door.FirstName + (Door.LastName.empty() ? "" : " " + Door.LastName);
+    return name.empty() ? Cp437("(no name)") : name;
+}
+
+// The file the log goes to: a relative path is taken from the directory of
+// KESTREL.INI, where the sysop keeps the door's other files.
+std::string log_path() {
+    const std::string path = platform::host_path(Config.SessionLog);
+    if (path.starts_with('/') || Door.HomeDir.empty()) return path;
+    std::string dir = platform::host_path(Door.HomeDir);
+    if (!dir.ends_with('/')) dir += '/';
+    return dir + path;
+}
+
+// What carries the caller, in the words of the node's DEVICE= line.
+Cp437 line_kind() {
+    if (Door.LocalMode == 1) return "local";
+    const Cp437 device = Config.Line;
+    const Cp437 word = upper(device.substr(0, device.find(':') + 1));
+    if (device.empty()) return "serial port COM" + num_bare(Door.ComPort);
+    if (upper(device) == "STDIO") return "STDIO";
+    if (word == "SOCKET:" || word == "TCP:") return Cp437(Config.LineTelnet ? "telnet" : "raw") + " socket " + device;
+    if (word == "FD:") return "inherited line " + device;
+    return "serial device " + device;
+}
 
 }  // namespace
 
@@ -32,6 +93,36 @@ void call_ending(CallEnd why, int error) {
     platform::spy_farewell(text);
 }
 
-void session_event(std::string_view) {}
+// "1996-05-05 10:00:00 node 1 Ada Lovelace: The caller quit." and a line
+// feed, in one write.
+void session_event(std::string_view text) {
+    if (!Config.Loaded || Config.SessionLog.empty()) return;
+    const platform::DateTime now = platform::local_now();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d ", now.year % 10000, now.month % 100,
+                  now.day % 100, now.hour % 100, now.minute % 100, now.second % 100, static_cast<int>(Door.NodeNum));
+    std::string line = stamp;
+    append_glyphs(line, caller_name(), kNameMax);
+    line += ": ";
+    append_glyphs(line, text, kTextMax);
+    line += '\n';
+    try {
+        platform::append_record(log_path(), line);
+    } catch (const platform::RunError& failure) {
+        // The call goes on without its log.
+        if (failure_noted) return;
+        failure_noted = true;
+        error_log_line("The session log cannot be written: " + Cp437(failure.what()));
+    }
+}
+
+void session_call_start() {
+    session_event("The call starts: " + num_bare(Door.TimeLimit) + " minutes, " + line_kind() + ".");
+}
+
+void session_reset() {
+    ending = false;
+    failure_noted = false;
+}
 
 }  // namespace door

@@ -29,4 +29,10 @@ void call_ending(CallEnd why, int error = 0);
 // One event of the call in the session log (nothing when there is none).
 void session_event(std::string_view text);
 
+// The call has started: its minutes and the line the caller is on.
+void session_call_start();
+
+// Forgets how the call ended and a log that could not be written (tests).
+void session_reset();
+
 }  // namespace door

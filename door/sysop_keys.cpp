@@ -3,6 +3,7 @@
 
 #include "door/config.h"
 #include "door/door.h"
+#include "door/session_log.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
@@ -52,6 +53,7 @@ int16_t SYSOPKEY(int16_t scan) {
             dos_shell();
             return kKeyEnter;
         case 66:  // F8: the caller goes back to the BBS
+            call_ending(CallEnd::kSysop);
             COLORPUT("\x1b[0;1;31m");
             DOORPUTS(Door.CrLf + Door.CrLf + "Returning You To The BBS", 1, 1);
             WAITSECS(2);

@@ -3,6 +3,7 @@
 
 #include "door/door.h"
 #include "door/numbers.h"
+#include "door/session_log.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 
@@ -24,6 +25,7 @@ void TIMECHK() {
     int32_t rounded = round_half_even(left);
     Door.TimeLeft = static_cast<int16_t>(rounded < -32768 ? -32768 : rounded > 32767 ? 32767 : rounded);
     if (Door.TimeLeft <= 0) {
+        call_ending(CallEnd::kTimeExpired);
         COLORPUT("\x1b[0;1;31m");
         GAPPUTS(Door.ExpireText);
         COLORPUT("\x1b[0;1;33m");

@@ -8,6 +8,7 @@
 
 #include "door/door.h"
 #include "door/numbers.h"
+#include "door/session_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -138,6 +139,7 @@ void tell_unlogged(const Cp437& record_line, const platform::RunError& why) {
 void ERRTRAP(const platform::RunError& failure) {
     door::DOORREC& d = door::Door;
     int16_t number = failure.number();
+    door::call_ending(door::CallEnd::kErrorTrap, number);
     d.CrLf = kLfCr;
     Cp437 record = error_record(number);
 

@@ -2,6 +2,7 @@
 #include "game/gameclock.h"
 
 #include "door/numbers.h"
+#include "door/session_log.h"
 #include "game/gamerec.h"
 #include "game/say.h"
 
@@ -12,6 +13,21 @@ namespace {
 constexpr int16_t kClosingHour = 12;
 
 Ending ended = Ending::Quit;
+
+// How a game ended, for the sysop's session log; a game the caller quits
+// has no line of its own: the call's end says it.
+const char* ending_event(Ending kind) {
+    switch (kind) {
+        case Ending::Midnight: return "The caller lost: thrown out at midnight.";
+        case Ending::Scalded: return "The caller died: scalded in the Turkish bath.";
+        case Ending::Burned: return "The caller died: burned in the fireplace.";
+        case Ending::Fell: return "The caller died: fell over the railing.";
+        case Ending::Failed: return "The caller lost: paid the madam with the wrong thing.";
+        case Ending::Won: return "The caller won the game.";
+        case Ending::Quit: break;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -36,6 +52,7 @@ Next TELLTIME() {
 
 Next GAMEOVER(Ending kind) {
     ended = kind;
+    if (const char* event = ending_event(kind)) door::session_event(event);
     switch (kind) {
         case Ending::Midnight:
             colour(kBrightBlue);

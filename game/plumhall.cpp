@@ -2,6 +2,7 @@
 #include "game/plumhall.h"
 
 #include "door/door.h"
+#include "door/session_log.h"
 #include "game/parser.h"
 #include "game/savegame.h"
 #include "game/say.h"
@@ -49,6 +50,7 @@ void play_again() {
     print(crlf() + "Vevode Voru says:");
     colour(kBrightYellow);
     say(" Come back and see me sometime...");
+    door::call_ending(door::CallEnd::kQuit);
     door::LEAVE(0);
 }
 

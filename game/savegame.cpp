@@ -10,6 +10,7 @@
 
 #include "door/door.h"
 #include "door/numbers.h"
+#include "door/session_log.h"
 #include "game/gamerec.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
@@ -255,6 +256,7 @@ void SAVEGAME() {
     // The new file replaces the old one only once it is wholly written, so a
     // full disk or a dropped line never destroys a position saved before.
     platform::replace_file(slot.path, saved_game_text());
+    door::session_event("Game saved in area " + slot.area + ".");
 }
 
 void LOADGAME() {
@@ -275,6 +277,7 @@ void LOADGAME() {
     }
     if (!text) unreadable(err, path);
     read_saved_game(*text);
+    door::session_event("Game loaded from area " + slot.area + ".");
     door::DOORPUTS("``@[ Game Restored From Area }" + slot.area + "@ ]", 0, 0);
     door::WAITSECS(2);
 }

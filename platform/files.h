@@ -51,6 +51,12 @@ void replace_file(std::string_view path, std::string_view data);
 // interleave. Throws RunError.
 void append_file(std::string_view path, std::string_view data);
 
+// Appends data with exactly one write() on a file opened O_APPEND, never a
+// second for a remainder: a record lands whole at the end or, on a short
+// write (a full disk), fails, and nothing of another process's records
+// falls between its parts. Throws RunError.
+void append_record(std::string_view path, std::string_view data);
+
 // Removes the temporary file of a replace_file that is under way; for the
 // handlers of the signals that end the door. Async-signal-safe.
 void file_signal_cleanup();

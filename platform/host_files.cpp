@@ -231,6 +231,21 @@ void append_file(std::string_view path, std::string_view data) {
     if (!ok) throw_errno(err, "append " + p + because(err));
 }
 
+void append_record(std::string_view path, std::string_view data) {
+    std::string p = host_path(path);
+    int fd = posix::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int err = errno;
+        throw_errno(err, "open " + p + because(err));
+    }
+    ssize_t n;
+    do n = posix::write(fd, data.data(), data.size());
+    while (n < 0 && errno == EINTR);
+    int err = n < 0 ? errno : ENOSPC;  // a short write: the disk is full
+    posix::close(fd);
+    if (n != static_cast<ssize_t>(data.size())) throw_errno(err, "append " + p + because(err));
+}
+
 void file_signal_cleanup() {
     // Only unlink: the path was written whole before it was armed.
     if (temp_armed != 0) posix::unlink(temp_in_use);

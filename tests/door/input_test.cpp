@@ -1,6 +1,7 @@
 // Both keyboards, the input line, the inactivity check and the door clock.
 #include <gtest/gtest.h>
 
+#include "door/config.h"
 #include "fake/door_fixture.h"
 #include "platform/run_error.h"
 
@@ -266,6 +267,29 @@ TEST(Idlechk, ASilentPromptWakesForTheCheckAtItsSecond) {
     EXPECT_TRUE(w.left);
     EXPECT_EQ(w.wakes, (std::vector<int64_t>{60'000, 120'000, 180'000, 240'000, 300'000, 301'000}));
     EXPECT_NE(fake::sent().find("No Response In 5 Minutes..."), std::string::npos);
+}
+
+// INACTIVITY= in KESTREL.INI sets the silence allowed; the prompt wakes for
+// the check at that limit's second, and the caller reads the limit.
+TEST(Idlechk, ConfiguredLimit) {
+    struct {
+        int minutes;
+        std::vector<int64_t> wakes;
+        std::string text;
+    } cases[] = {
+        {1, {60'000, 61'000}, "No Response In 1 Minute..."},
+        {2, {60'000, 120'000, 121'000}, "No Response In 2 Minutes..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        fake::fresh_door(true);
+        Config.InactivityMinutes = c.minutes;
+        fake::PromptWait w = fake::wait_at_prompt(10 * 60'000);
+        Config.InactivityMinutes = 5;
+        EXPECT_TRUE(w.left);
+        EXPECT_EQ(w.wakes, c.wakes);
+        EXPECT_NE(fake::sent().find("\r\n\r\n" + c.text + "\r\n\a"), std::string::npos) << fake::sent();
+    }
 }
 
 TEST(Idlechk, ALocalRunNeverTimesOut) {
