@@ -19,7 +19,9 @@ namespace {
 
 platform::SpyStatus call_status() {
     platform::SpyStatus s;
+    // The name as the status bar shows it.
     s.name = Door.UserName;
+    NAMECASE(s.name);
     s.minutes_left = Door.TimeLeft;
     const int32_t idle = SECSNOW() - Door.LastActive;
     s.idle_secs = idle > 0 ? idle : 0;
