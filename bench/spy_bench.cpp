@@ -1,0 +1,300 @@
+// The sysop's spy against a real door whose caller is on standard input
+// and output (a pair of pipes): how long a key the spy sends takes to come
+// back to it as a frame that shows its echo, and the caller's throughput
+// over a run of commands without a spy and with one that watches. Prints
+// the key's median and p90, and the caller's bytes a second and the door's
+// processor time a command, each way.
+//
+// Usage: spy_bench [binary] [keys] [commands] [rounds]
+//        (build/plumhall, 400, 150 and 5 by default)
+// Built with -DPLUMHALL_BENCH=ON.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/resource.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/spy_protocol.h"
+
+namespace {
+
+double now_us() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+constexpr std::string_view kPrompt = "What do you want to do?";
+
+struct Door {
+    pid_t pid = -1;
+    int caller = -1;  // the door's standard input
+    int output = -1;  // its standard output
+    std::string dir;
+};
+
+// Node 1 with its caller on the door's standard input and output, run as a
+// BBS daemon runs it: a session of its own and no terminal.
+Door start(const std::string& binary) {
+    Door d;
+    char tmpl[] = "/tmp/plumhall-spy-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return d;
+    d.dir = tmpl;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return d;
+    std::ofstream(d.dir + "/KESTREL.INI", std::ios::binary)
+        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+        << "NODE1=" << d.dir << "/DOOR.SYS\r\nNODE1 DEVICE=STDIO\r\n";
+    std::ofstream(d.dir + "/DOOR.SYS", std::ios::binary)
+        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
+        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    const std::string ini = d.dir + "/KESTREL.INI";
+    d.pid = ::fork();
+    if (d.pid == 0) {
+        ::setsid();
+        if (::chdir(d.dir.c_str()) != 0) ::_exit(126);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(null, 2);
+        ::setenv("KESTREL", ini.c_str(), 1);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    d.caller = in[1];
+    d.output = out[0];
+    return d;
+}
+
+// Hangs up and waits for the door; the processor time it used, in µs.
+double stop(Door& d) {
+    if (d.caller >= 0) ::close(d.caller);  // end of input: a hang-up
+    if (d.output >= 0) ::close(d.output);
+    rusage ru{};
+    int status = 0;
+    if (d.pid > 0) ::wait4(d.pid, &status, 0, &ru);
+    std::string rm = "rm -rf '" + d.dir + "'";
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", d.dir.c_str());
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
+// Reads the caller's side until what came holds text; false after 10 s.
+// Counts what it read in bytes, when given.
+bool await(int fd, std::string_view text, std::string& seen, size_t* bytes = nullptr) {
+    const double end = now_us() + 10e6;
+    while (now_us() < end) {
+        if (seen.find(text) != std::string::npos) return true;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[65536];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen.append(buf, static_cast<size_t>(n));
+        if (bytes != nullptr) *bytes += static_cast<size_t>(n);
+    }
+    return false;
+}
+
+// Takes whatever the caller's side has, without waiting.
+void drain(int fd) {
+    char buf[65536];
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && ::read(fd, buf, sizeof buf) > 0;) {
+    }
+}
+
+// The caller answers the instructions' question and waits at the first prompt.
+bool at_prompt(Door& d) {
+    std::string seen;
+    if (d.pid <= 0 || !await(d.output, "Y/n", seen)) return false;
+    ::usleep(200'000);
+    seen.clear();
+    return ::write(d.caller, "n\r", 2) == 2 && await(d.output, kPrompt, seen);
+}
+
+// A spy on the door's socket, speaking the protocol itself.
+struct Spy {
+    int fd = -1;
+    platform::SpyReader in{true};
+    ~Spy() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool connect(const std::string& dir) {
+        std::string path = dir + "/PLUMHALL-SPY/node1.sock";
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    // The next frame; nothing after 10 s or on an end.
+    std::optional<platform::SpyFrame> frame() {
+        const double end = now_us() + 10e6;
+        for (;;) {
+            char type = 0;
+            std::string payload;
+            platform::SpyReader::Result r;
+            while ((r = in.next(type, payload)) == platform::SpyReader::Result::kMessage)
+                if (type == platform::kSpyFrame) return platform::spy_read_frame(payload);
+            if (r == platform::SpyReader::Result::kBad || now_us() >= end) return std::nullopt;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[65536];
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return std::nullopt;
+            in.feed(std::string_view(buf, static_cast<size_t>(n)));
+        }
+    }
+    bool key(unsigned char ch) {
+        platform::LocalKey k;
+        k.kind = platform::LocalKey::kChar;
+        k.ch = ch;
+        std::string m = platform::spy_message(platform::kSpyKey, platform::spy_key_payload(k));
+        return ::send(fd, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size());
+    }
+};
+
+// A letter typed at the prompt from the spy, then erased, again and again:
+// each time from the key's sending to the first frame whose cursor has
+// moved to where the echo leaves it, the letter (in capitals) behind it.
+std::vector<double> spy_keys(const std::string& binary, int count) {
+    std::vector<double> us;
+    Door d = start(binary);
+    Spy spy;
+    if (!at_prompt(d) || !spy.connect(d.dir)) {
+        stop(d);
+        return us;
+    }
+    std::optional<platform::SpyFrame> f = spy.frame();
+    const int col = f ? f->screen.col : 0;
+    for (int i = 0; f && i < count; ++i) {
+        const bool erase = i % 2 == 1;
+        const int want = erase ? col : col + 1;
+        double t0 = now_us();
+        if (!spy.key(erase ? 8 : 'a')) break;
+        auto shown = [&](const platform::SpyFrame& g) {
+            return g.screen.col == want && (erase || g.screen.cells[g.screen.row - 1][col - 1].ch == 'A');
+        };
+        while ((f = spy.frame()) && !shown(*f)) {
+        }
+        if (!f) break;
+        us.push_back(now_us() - t0);
+        drain(d.output);
+    }
+    stop(d);
+    return us;
+}
+
+// East and west again and again: each time the screen cleared and a room
+// drawn, each command typed once the prompt stands (the door throws
+// type-ahead away); the caller's bytes a second over the run.
+double caller_rate(Door& d, int commands) {
+    size_t bytes = 0;
+    double t0 = now_us();
+    for (int i = 0; i < commands; ++i) {
+        std::string seen;
+        const char* line = i % 2 == 0 ? "e\r" : "w\r";
+        if (::write(d.caller, line, 2) != 2 || !await(d.output, kPrompt, seen, &bytes)) return -1;
+    }
+    return static_cast<double>(bytes) / ((now_us() - t0) / 1e6);
+}
+
+struct Rates {
+    double bytes_s = 0;  // the caller's output
+    double cpu_us = 0;   // the door's processor time a command
+};
+
+// The median of each.
+Rates median(std::vector<Rates>& runs) {
+    Rates m;
+    std::sort(runs.begin(), runs.end(), [](const Rates& a, const Rates& b) { return a.bytes_s < b.bytes_s; });
+    m.bytes_s = runs[runs.size() / 2].bytes_s;
+    std::sort(runs.begin(), runs.end(), [](const Rates& a, const Rates& b) { return a.cpu_us < b.cpu_us; });
+    m.cpu_us = runs[runs.size() / 2].cpu_us;
+    return m;
+}
+
+// The same commands on a fresh door, without a spy and with one that reads
+// every frame, in turn, so that the machine's load falls on both alike (a
+// game closes after some 200 commands).
+bool throughput(const std::string& binary, int commands, int rounds, Rates& alone, Rates& watched) {
+    std::vector<Rates> without, with;
+    for (int r = 0; r < rounds * 2; ++r) {
+        const bool spied = r % 2 == 1;
+        Door d = start(binary);
+        Spy spy;
+        bool ok = at_prompt(d) && (!spied || spy.connect(d.dir));
+        std::atomic<long> frames{0};
+        std::thread reader;
+        if (ok && spied)
+            reader = std::thread([&] {
+                while (spy.frame()) ++frames;
+            });
+        double rate = ok ? caller_rate(d, commands) : -1;
+        if (spied && spy.fd >= 0) ::shutdown(spy.fd, SHUT_RDWR);
+        if (reader.joinable()) reader.join();
+        const double cpu = stop(d);
+        if (rate <= 0) return false;
+        if (spied && frames < commands) std::fprintf(stderr, "the spy saw only %ld frames\n", frames.load());
+        (spied ? with : without).push_back(Rates{rate, cpu / (commands + 1)});
+    }
+    alone = median(without);
+    watched = median(with);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string binary = argc > 1 ? argv[1] : "build/plumhall";
+    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
+        binary = whole;
+        std::free(whole);
+    }
+    const int keys = argc > 2 ? std::atoi(argv[2]) : 400;
+    const int commands = argc > 3 ? std::atoi(argv[3]) : 150;
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
+    ::signal(SIGPIPE, SIG_IGN);
+    int status = 0;
+
+    std::vector<double> us = spy_keys(binary, keys);
+    if (us.size() < 2) {
+        std::fprintf(stderr, "the spy's keys went wrong\n");
+        status = 1;
+    } else {
+        std::sort(us.begin(), us.end());
+        std::printf("spy key to its frame: median %.1f us  p90 %.1f us  (%zu keys)\n", us[us.size() / 2],
+                    us[us.size() * 9 / 10], us.size());
+    }
+
+    Rates alone, watched;
+    if (!throughput(binary, commands, rounds, alone, watched)) {
+        std::fprintf(stderr, "the caller's commands went wrong\n");
+        status = 1;
+    } else {
+        std::printf(
+            "caller's output: %.0f bytes/s alone, %.0f bytes/s with a spy (%+.1f%%; %d rounds of %d commands)\n",
+            alone.bytes_s, watched.bytes_s, 100 * (watched.bytes_s - alone.bytes_s) / alone.bytes_s, rounds, commands);
+        std::printf("door's processor time: %.1f us a command alone, %.1f us with a spy\n", alone.cpu_us,
+                    watched.cpu_us);
+    }
+    return status;
+}

@@ -1,0 +1,272 @@
+// The sysop's spy end to end: a caller plays on the door's standard input
+// and output in one terminal while `plumhall spy` watches the node from a
+// second one; both are tmux panes, a terminal emulator that is not ours.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "play.h"
+#include "tmux.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr std::string_view kOffer = "Care For Instructions? (Y/n) :";
+constexpr std::string_view kChatOpen = "[Chat Mode * The Sysop is Online * Hit ESC to Exit]";
+constexpr std::string_view kChatShut = "[Chat Mode * The Sysop has Exited. * ]";
+
+// Pat Caller on node 1 of a board that runs the door with the caller on
+// its standard input and output: the door's pane is the caller's terminal.
+void start_door(Tmux& door) {
+    write_file(door.dir() + "/KESTREL.INI",
+               "BBS NAME=Spy BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
+               "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n");
+    write_file(
+        door.dir() + "/door.sys",
+        "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
+        "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n");
+    ASSERT_TRUE(door.start({.env = {{"KESTREL", door.dir() + "/KESTREL.INI"}}, .args = ""}));
+    ASSERT_TRUE(door.wait_for(kOffer)) << door.screen();
+}
+
+std::string spy_dir(Tmux& door) { return door.dir() + "/PLUMHALL-SPY"; }
+
+// `plumhall spy args` for the door's board, in a terminal of its own.
+void start_spy(Tmux& spy, Tmux& door, const std::string& args = "spy 1") {
+    ASSERT_TRUE(spy.start({.env = {{"KESTREL", door.dir() + "/KESTREL.INI"}}, .args = args}));
+}
+
+// `plumhall spy` without a terminal: what it printed (both streams), then
+// "rc=" and its exit code. prefix goes before the program (setpriv ...).
+std::string spy_output(Tmux& door, const std::string& args, const std::string& prefix = "") {
+    return sh("cd " + quote(door.dir()) + " && KESTREL=" + quote(door.dir() + "/KESTREL.INI") + " " + prefix + " " +
+              quote(PLUMHALL_BINARY) + " " + args + " 2>&1; echo rc=$?")
+        .output;
+}
+
+// Waits until the spy's rows 1 to 23 read as the caller's do. The caller's
+// terminal scrolls at its own last row and the local screen at row 23, so
+// the two agree while nothing has scrolled (each room clears the screen).
+bool shows_the_same(Tmux& spy, Tmux& door) {
+    return wait_until([&] { return text_window(spy.screen()) == text_window(door.screen()); }, 10000);
+}
+
+// Waits until the caller's whole screen differs from before, is still and
+// ends with a question; returns it.
+std::string settle(Tmux& door, const std::string& before = "") {
+    std::string seen, last;
+    bool asked = wait_until(
+        [&] {
+            seen = door.screen();
+            bool still = seen != before && asks(seen) && seen == last;
+            last = seen;
+            return still;
+        },
+        10000);
+    if (!asked) ADD_FAILURE() << "no question after:\n" << before << "\nbut:\n" << seen;
+    return seen;
+}
+
+// The caller types a command and Enter; the screen that answers it.
+std::string command(Tmux& door, std::string_view line) {
+    const std::string before = door.screen();
+    door.send_text(line);
+    door.send_keys({"Enter"});
+    return settle(door, before);
+}
+
+// The figure at the end of a row ("... 45"), or -1.
+int last_number(const std::string& row) {
+    size_t end = row.find_last_not_of(' ');
+    if (end == std::string::npos || !std::isdigit(static_cast<unsigned char>(row[end]))) return -1;
+    size_t begin = row.find_last_not_of("0123456789", end);
+    return std::stoi(row.substr(begin == std::string::npos ? 0 : begin + 1, end + 1));
+}
+
+// The minutes of the caller's last "[NN mins]" prompt, or -1.
+int prompt_minutes(const std::string& screen) {
+    size_t at = screen.rfind(" mins]");
+    size_t open = at == std::string::npos ? std::string::npos : screen.rfind('[', at);
+    if (open == std::string::npos) return -1;
+    return std::stoi(screen.substr(open + 1, at - open - 1));
+}
+
+bool running(Tmux& t) { return !t.file("rc"); }
+
+}  // namespace
+
+// The sysop sees what the caller sees, the status bar below it, and steps
+// in: more time, and a chat both of them read.
+TEST(Spy, WatchesTheCallAndStepsIn) {
+    Tmux door, spy;
+    ASSERT_NO_FATAL_FAILURE(start_door(door));
+    std::string list = spy_output(door, "spy");
+    EXPECT_NE(list.find("Node  Caller"), std::string::npos) << list;
+    EXPECT_NE(list.find("\n   1  PAT CALLER "), std::string::npos) << list;
+    EXPECT_TRUE(list.ends_with("rc=0\n")) << list;
+
+    ASSERT_NO_FATAL_FAILURE(start_spy(spy, door));
+    ASSERT_TRUE(spy.wait_for(kOffer)) << spy.screen();
+    command(door, "n");
+    command(door, "e");
+    command(door, "w");
+    command(door, "inventory");
+    EXPECT_TRUE(shows_the_same(spy, door)) << "caller:\n" << door.screen() << "spy:\n" << spy.screen();
+    EXPECT_NE(spy.screen().find("You are carrying:"), std::string::npos) << spy.screen();
+    EXPECT_TRUE(spy.row(24).starts_with(" Node 1  \u25a0 The Plumhall \u25a0  Pat Caller on ")) << spy.row(24);
+    EXPECT_NE(spy.row(25).find("[End]=Keys"), std::string::npos) << spy.row(25);
+    EXPECT_EQ(door.screen().find("The Plumhall \u25a0"), std::string::npos) << "the status bar is the sysop's alone";
+
+    // Up gives five minutes (a minute may pass meanwhile); the caller's
+    // next prompt counts them.
+    const int before = last_number(spy.row(24));
+    ASSERT_GT(before, 0) << spy.row(24);
+    spy.send_keys({"Up"});
+    EXPECT_TRUE(wait_until([&] { return last_number(spy.row(24)) >= before + 4; }, 10000)) << spy.row(24);
+    EXPECT_GE(prompt_minutes(command(door, "inventory")), before + 4) << door.screen();
+
+    spy.send_keys({"F10"});
+    EXPECT_TRUE(door.wait_for(kChatOpen)) << door.screen();
+    EXPECT_TRUE(spy.wait_for(kChatOpen)) << spy.screen();
+    spy.send_text("hello from the sysop");
+    EXPECT_TRUE(door.wait_for("hello from the sysop")) << door.screen();
+    EXPECT_TRUE(spy.wait_for("hello from the sysop")) << spy.screen();
+    spy.send_keys({"Escape"});
+    EXPECT_TRUE(door.wait_for(kChatShut)) << door.screen();
+    EXPECT_TRUE(spy.wait_for(kChatShut)) << spy.screen();
+    settle(door);
+    EXPECT_NE(command(door, "e").find("You are in"), std::string::npos) << door.screen();
+    EXPECT_TRUE(shows_the_same(spy, door)) << "caller:\n" << door.screen() << "spy:\n" << spy.screen();
+}
+
+// Ctrl-] gives the sysop's terminal back and the game goes on; a spy that
+// attaches later starts from the screen as it stands; F8 from a spy sends
+// the caller back, and the spy says how the call ended.
+TEST(Spy, DetachesAttachesAgainAndSendsTheCallerBack) {
+    Tmux door, first, second;
+    ASSERT_NO_FATAL_FAILURE(start_door(door));
+    ASSERT_NO_FATAL_FAILURE(start_spy(first, door));
+    ASSERT_TRUE(first.wait_for(kOffer)) << first.screen();
+    first.send_keys({"C-]"});
+    EXPECT_EQ(first.exit_code(), 0);
+    ASSERT_TRUE(first.wait_for("DONE>")) << first.screen();
+    EXPECT_EQ(first.row(1), "Detached from node 1; the call goes on.") << first.screen();
+    EXPECT_EQ(first.query("#{alternate_on}"), "0");
+
+    EXPECT_NE(command(door, "n").find("You are in the Front Room."), std::string::npos) << door.screen();
+    command(door, "inventory");
+    ASSERT_NO_FATAL_FAILURE(start_spy(second, door));
+    EXPECT_TRUE(shows_the_same(second, door)) << "caller:\n" << door.screen() << "spy:\n" << second.screen();
+
+    second.send_keys({"F8"});
+    EXPECT_TRUE(door.wait_for("Returning You To The BBS")) << door.screen();
+    EXPECT_EQ(door.exit_code(), 0);
+    EXPECT_EQ(second.exit_code(), 0);
+    ASSERT_TRUE(second.wait_for("DONE>")) << second.screen();
+    EXPECT_TRUE(second.row(1).starts_with("Node 1: ")) << second.screen();
+    EXPECT_TRUE(second.row(1).ends_with(".")) << second.screen();
+    EXPECT_FALSE(door.file("ERROR.LOG")) << *door.file("ERROR.LOG");
+}
+
+// The door never waits for a spy: one that is stopped while the caller
+// floods the door with commands catches up with the newest whole screen,
+// and one killed while frames flow leaves the game and the log alone.
+TEST(Spy, AStoppedSpyCatchesUpAndAKilledOneChangesNothing) {
+    Tmux door, stopped, killed, late;
+    ASSERT_NO_FATAL_FAILURE(start_door(door));
+    ASSERT_NO_FATAL_FAILURE(start_spy(stopped, door));
+    ASSERT_NO_FATAL_FAILURE(start_spy(killed, door));
+    ASSERT_TRUE(stopped.wait_for(kOffer)) << stopped.screen();
+    ASSERT_TRUE(killed.wait_for(kOffer)) << killed.screen();
+    auto stopped_pid = stopped.pid();
+    auto killed_pid = killed.pid();
+    ASSERT_TRUE(stopped_pid && killed_pid);
+    command(door, "n");
+
+    // Neither spy reads while the caller walks from room to room: each
+    // one's socket fills and the door holds the rest of a frame for it.
+    // One of them is killed halfway.
+    ASSERT_EQ(::kill(*stopped_pid, SIGSTOP), 0);
+    ASSERT_EQ(::kill(*killed_pid, SIGSTOP), 0);
+    for (int i = 0; i < 24; ++i) {
+        if (i == 12) {
+            ASSERT_EQ(::kill(*killed_pid, SIGKILL), 0);
+        }
+        std::string screen = command(door, i % 2 == 0 ? "e" : "w");
+        ASSERT_NE(screen.find("You are in"), std::string::npos) << "move " << i << ":\n" << screen;
+    }
+    EXPECT_EQ(killed.exit_code(), 128 + SIGKILL);
+    EXPECT_TRUE(running(door));
+    EXPECT_FALSE(door.file("ERROR.LOG")) << *door.file("ERROR.LOG");
+
+    ASSERT_EQ(::kill(*stopped_pid, SIGCONT), 0);
+    ASSERT_NO_FATAL_FAILURE(start_spy(late, door));
+    EXPECT_TRUE(shows_the_same(late, door)) << "caller:\n" << door.screen() << "spy:\n" << late.screen();
+    EXPECT_TRUE(wait_until([&] { return stopped.screen() == late.screen(); }, 10000))
+        << "caught up:\n"
+        << stopped.screen() << "attached now:\n"
+        << late.screen();
+}
+
+// A peer of another user is closed at once and logged, even where the
+// sysop opened the directory and the socket to everyone by mistake.
+TEST(Spy, APeerOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the spy as another user";
+    Tmux door;
+    ASSERT_NO_FATAL_FAILURE(start_door(door));
+    ASSERT_EQ(::chmod(door.dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(spy_dir(door).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((spy_dir(door) + "/node1.sock").c_str(), 0666), 0);
+
+    std::string out = spy_output(door, "spy 1", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+    EXPECT_NE(out.find("plumhall spy: node 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("closed the connection at once"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("rc=1\n")) << out;
+    ASSERT_TRUE(wait_until([&] { return door.file("ERROR.LOG").has_value(); }, 5000));
+    EXPECT_NE(door.file("ERROR.LOG")->find("node 1: A spy was refused: user id 65534 "), std::string::npos)
+        << *door.file("ERROR.LOG");
+
+    EXPECT_NE(command(door, "n").find("You are in the Front Room."), std::string::npos) << door.screen();
+    EXPECT_TRUE(running(door));
+}
+
+// A spy directory that others could write to, or that is another user's,
+// is not used: the door logs why, offers no spy and the call goes on.
+TEST(Spy, ADirectoryNotTheDoorsOwnOffersNoSpy) {
+    struct {
+        std::string_view name;
+        mode_t mode;
+        bool nobodys;
+        std::string_view why;
+    } cases[] = {
+        {"open to all", 0777, false, "is open to other users (it must be mode 0700)"},
+        {"another user's", 0700, true, "belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.nobodys && ::geteuid() != 0) continue;  // only root gives a directory away
+        Tmux door;
+        ASSERT_EQ(::mkdir(spy_dir(door).c_str(), c.mode), 0);
+        ASSERT_EQ(::chmod(spy_dir(door).c_str(), c.mode), 0);  // past the umask
+        if (c.nobodys) {
+            ASSERT_EQ(::chown(spy_dir(door).c_str(), 65534, 65534), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(start_door(door));
+        ASSERT_TRUE(wait_until([&] { return door.file("ERROR.LOG").has_value(); }, 5000));
+        const std::string log = *door.file("ERROR.LOG");
+        EXPECT_NE(
+            log.find("node 1: No spy for this node: the spy directory " + spy_dir(door) + " " + std::string(c.why)),
+            std::string::npos)
+            << log;
+        EXPECT_NE(access((spy_dir(door) + "/node1.sock").c_str(), F_OK), 0);
+        EXPECT_EQ(spy_output(door, "spy"), "No node is running.\nrc=0\n");
+        EXPECT_NE(command(door, "n").find("You are in the Front Room."), std::string::npos) << door.screen();
+    }
+}
