@@ -189,8 +189,9 @@ LocalKey local_key_peek() {
     return key_front(con.keys);
 }
 
-void console_flush() {
-    spy_flush();
+namespace {
+
+void draw_console() {
     if (!console_open() || !con.taken) return;
     if (resized != 0) {
         resized = 0;
@@ -200,15 +201,28 @@ void console_flush() {
     if (!bytes.empty()) write_all(bytes);
 }
 
+}  // namespace
+
+void console_flush() {
+    spy_flush();
+    draw_console();
+}
+
 void idle_wait(int64_t max_ms) {
-    console_flush();
+    draw_console();
     // What was gathered for the caller leaves now, whatever wakes the wait.
     // The line wakes the wait for the caller's bytes and for a hang-up; a
     // line found lost ends it at once.
     LineWatch line = com_wait_watch();
-    if (max_ms <= 0 || line.lost) return;
+    if (max_ms <= 0 || line.lost) {
+        spy_flush_busy();
+        return;
+    }
     read_keys();
-    if (con.keys.count > 0) return;
+    if (con.keys.count > 0) {
+        spy_flush_busy();
+        return;
+    }
     const bool local = console_open() && con.taken;
     int64_t wait = max_ms;
     if (local) {
@@ -228,10 +242,24 @@ void idle_wait(int64_t max_ms) {
     if (line.fd >= 0) fds[count++] = pollfd{line.fd, line.events, 0};
     if (line.out_fd >= 0) fds[count++] = pollfd{line.out_fd, line.out_events, 0};
     const nfds_t first_spy = count;
-    const int spies = spy_poll_fill(fds + first_spy);
-    count += static_cast<nfds_t>(spies);
+    int spies = spy_poll_fill(fds + first_spy);
     int timeout = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
-    int ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
+    int ready = 0;
+    if (spies == 0) {
+        ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
+    } else {
+        // The spies see the screen once the door has nothing more to do:
+        // while input waits, the caller's burst goes on first.
+        ready = ::poll(fds, count + static_cast<nfds_t>(spies), 0);
+        if (ready == 0) {
+            spy_flush();
+            spies = spy_poll_fill(fds + first_spy);
+            ready = ::poll(fds, count + static_cast<nfds_t>(spies), timeout);
+        } else {
+            spy_flush_busy();
+        }
+    }
+    count += static_cast<nfds_t>(spies);
     if (ready <= 0) return;
     spy_poll_done(fds + first_spy, spies);
     // A terminal that hung up would wake every poll: let it go.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/host_console.h"
 #include "platform/host_spy.h"
 #include "platform/screen.h"
@@ -23,6 +24,9 @@
 namespace platform {
 
 namespace {
+
+// How often a door that is busy between waits reads its spies.
+constexpr int64_t kSpyBusyReadMs = 10;
 
 // A stopped spy holds no more than this in the kernel on its way to it.
 constexpr int kSendBuffer = 32 * 1024;
@@ -45,7 +49,9 @@ struct Server {
     TextScreen sent_screen;
     SpyStatus sent_status;
     bool sent_any = false;
-    int typist = -1;  // the spy that pressed a key last; -1 the local keyboard
+    int64_t sent_ms = 0;  // when the screen was last taken for the spies
+    int64_t read_ms = 0;  // when the spies were last read outside a wait
+    int typist = -1;      // the spy that pressed a key last; -1 the local keyboard
     std::string farewell = "The door ended.";
 };
 
@@ -66,7 +72,8 @@ SpyStatus status_now() {
 }
 
 bool same_screen(const TextScreen& a, const TextScreen& b) {
-    return a.cells == b.cells && a.row == b.row && a.col == b.col && a.cursor_visible == b.cursor_visible;
+    return a.row == b.row && a.col == b.col && a.cursor_visible == b.cursor_visible &&
+           std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
 }
 
 void drop(size_t i) {
@@ -120,6 +127,7 @@ void take_screen() {
     server.sent_screen = screen();
     server.sent_status = status_now();
     server.sent_any = true;
+    server.sent_ms = monotonic_ms();
 }
 
 void accept_spies() {
@@ -284,10 +292,9 @@ void spy_poll_done(const pollfd* fds, int count) {
 
 void spy_flush() {
     if (server.spies.empty()) return;
-    const SpyStatus now = status_now();
-    const bool status_changed =
-        !server.sent_any || now.minutes_left != server.sent_status.minutes_left || now.chat != server.sent_status.chat;
-    if (!status_changed && server.sent_any && same_screen(screen(), server.sent_screen)) {
+    // The call's state shows on the status bar: a frame goes when the
+    // screen changed, and the state travels with it.
+    if (server.sent_any && same_screen(screen(), server.sent_screen)) {
         send_frames();  // a frame may still be on its way
         return;
     }
@@ -296,7 +303,19 @@ void spy_flush() {
     send_frames();
 }
 
+void spy_flush_busy() {
+    if (server.spies.empty() || monotonic_ms() - server.sent_ms < kSpyBusyMs) return;
+    spy_flush();
+}
+
 void spy_read_keys() {
+    // The wait reads a spy as soon as it sends; a door busy between waits
+    // (an animation looking for a key) looks now and then, not at every
+    // key it asks for.
+    if (server.spies.empty()) return;
+    const int64_t now = monotonic_ms();
+    if (now - server.read_ms < kSpyBusyReadMs) return;
+    server.read_ms = now;
     for (size_t i = server.spies.size(); i-- > 0;) {
         if (!read_spy(i)) drop(i);
     }

@@ -18,6 +18,11 @@ void spy_poll_done(const pollfd* fds, int count);
 
 // The local screen changed, maybe: every spy that has caught up gets it.
 void spy_flush();
+// The same while the door is busy (more input waits, an animation runs):
+// at most a frame every kSpyBusyMs, so a caller's burst is not slowed by
+// a frame for every step of it.
+constexpr int64_t kSpyBusyMs = 40;
+void spy_flush_busy();
 
 // Reads what the spies sent without waiting; their keys join the local
 // keyboard's.

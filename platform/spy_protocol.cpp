@@ -1,6 +1,9 @@
 // The spy's messages, both ways.
 #include "platform/spy_protocol.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -52,12 +55,12 @@ std::string spy_frame_payload(const TextScreen& screen, const SpyStatus& status)
     put32(out, static_cast<uint32_t>(idle));
     out += static_cast<char>(name.size());
     out.append(name);
-    for (const auto& row : screen.cells) {
-        for (const Cell& cell : row) {
-            out += static_cast<char>(cell.ch);
-            out += static_cast<char>(cell.attr);
-        }
-    }
+    // A cell is its character and its attribute, as the frame has them.
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+    static_assert(sizeof screen.cells == kScreenRows * kScreenCols * 2);
+    const size_t at = out.size();
+    out.resize(at + sizeof screen.cells);
+    std::memcpy(out.data() + at, screen.cells.data(), sizeof screen.cells);
     return out;
 }
 
@@ -79,14 +82,7 @@ std::optional<SpyFrame> spy_read_frame(std::string_view in) {
     f.status.minutes_left = static_cast<int16_t>(get16(in, 5));
     f.status.idle_secs = get32(in, 7);
     f.status.name = Cp437(in.substr(kHead + 1, name_len));
-    size_t at = kHead + 1 + name_len;
-    for (auto& r : f.screen.cells) {
-        for (Cell& cell : r) {
-            cell.ch = static_cast<unsigned char>(in[at]);
-            cell.attr = static_cast<uint8_t>(in[at + 1]);
-            at += 2;
-        }
-    }
+    std::memcpy(f.screen.cells.data(), in.data() + kHead + 1 + name_len, sizeof f.screen.cells);
     return f;
 }
 

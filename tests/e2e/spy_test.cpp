@@ -109,7 +109,7 @@ TEST(Spy, WatchesTheCallAndStepsIn) {
     ASSERT_NO_FATAL_FAILURE(start_door(door));
     std::string list = spy_output(door, "spy");
     EXPECT_NE(list.find("Node  Caller"), std::string::npos) << list;
-    EXPECT_NE(list.find("\n   1  PAT CALLER "), std::string::npos) << list;
+    EXPECT_NE(list.find("\n   1  Pat Caller "), std::string::npos) << list;
     EXPECT_TRUE(list.ends_with("rc=0\n")) << list;
 
     ASSERT_NO_FATAL_FAILURE(start_spy(spy, door));
@@ -170,8 +170,7 @@ TEST(Spy, DetachesAttachesAgainAndSendsTheCallerBack) {
     EXPECT_EQ(door.exit_code(), 0);
     EXPECT_EQ(second.exit_code(), 0);
     ASSERT_TRUE(second.wait_for("DONE>")) << second.screen();
-    EXPECT_TRUE(second.row(1).starts_with("Node 1: ")) << second.screen();
-    EXPECT_TRUE(second.row(1).ends_with(".")) << second.screen();
+    EXPECT_EQ(second.row(1), "Node 1: The sysop sent the caller back.") << second.screen();
     EXPECT_FALSE(door.file("ERROR.LOG")) << *door.file("ERROR.LOG");
 }
 

@@ -193,7 +193,9 @@ TEST_F(SpyServer, SpyGetsTheScreenAndEachChange) {
     w.pump();
     ASSERT_EQ(w.frames(), 2);
     EXPECT_EQ(w.last_frame()->screen.cells, screen().cells);
-    the_status.minutes_left = 41;  // the time moved on the status alone
+    // The call's state travels with the next frame.
+    the_status.minutes_left = 41;
+    scr_write("!");
     spy_flush();
     w.pump();
     ASSERT_EQ(w.frames(), 3);
