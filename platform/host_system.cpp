@@ -164,6 +164,8 @@ int64_t free_memory() {
 }
 
 void run_shell() {
+    // The caller reads that the sysop has gone before the shell starts.
+    com_wait_watch();
     // The spy that pressed the key has the shell, on its own terminal.
     if (spy_shell_wanted()) {
         spy_run_shell();

@@ -24,10 +24,11 @@ constexpr std::string_view kChatShut = "[Chat Mode * The Sysop has Exited. * ]";
 
 // Pat Caller on node 1 of a board that runs the door with the caller on
 // its standard input and output: the door's pane is the caller's terminal.
-void start_door(Tmux& door) {
+void start_door(Tmux& door, const std::string& more_ini = "") {
     write_file(door.dir() + "/KESTREL.INI",
                "BBS NAME=Spy BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-               "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n");
+               "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n" +
+                   more_ini);
     write_file(
         door.dir() + "/door.sys",
         "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
@@ -40,7 +41,8 @@ std::string spy_dir(Tmux& door) { return door.dir() + "/PLUMHALL-SPY"; }
 
 // `plumhall spy args` for the door's board, in a terminal of its own.
 void start_spy(Tmux& spy, Tmux& door, const std::string& args = "spy 1") {
-    ASSERT_TRUE(spy.start({.env = {{"KESTREL", door.dir() + "/KESTREL.INI"}}, .args = args}));
+    ASSERT_TRUE(spy.start(
+        {.env = {{"KESTREL", door.dir() + "/KESTREL.INI"}, {"SHELL", "/bin/sh"}, {"PS1", "spy$ "}}, .args = args}));
 }
 
 // `plumhall spy` without a terminal: what it printed (both streams), then
@@ -267,5 +269,38 @@ TEST(Spy, ADirectoryNotTheDoorsOwnOffersNoSpy) {
         EXPECT_NE(access((spy_dir(door) + "/node1.sock").c_str(), F_OK), 0);
         EXPECT_EQ(spy_output(door, "spy"), "No node is running.\nrc=0\n");
         EXPECT_NE(command(door, "n").find("You are in the Front Room."), std::string::npos) << door.screen();
+    }
+}
+
+// F5 in a spy runs the sysop's shell on the spy's own terminal, where the
+// board turned it on, and the game goes on when it ends; elsewhere F5 only
+// tells the sysop, on the status bar, that the shell is off.
+TEST(Spy, ShellRunsOnTheSpysTerminal) {
+    for (bool on : {false, true}) {
+        Tmux door, spy;
+        ASSERT_NO_FATAL_FAILURE(start_door(door, on ? "SYSOP SHELL=ON\r\n" : ""));
+        command(door, "n");
+        ASSERT_NO_FATAL_FAILURE(start_spy(spy, door));
+        ASSERT_TRUE(spy.wait_for("You are in the Front Room.")) << spy.screen();
+        spy.send_keys({"F5"});
+        if (!on) {
+            EXPECT_TRUE(spy.wait_for("The sysop's shell is turned off for this door.")) << spy.screen();
+            EXPECT_EQ(door.screen().find("shell"), std::string::npos) << door.screen();
+            EXPECT_NE(command(door, "e").find("You are in"), std::string::npos) << door.screen();
+            continue;
+        }
+        EXPECT_TRUE(door.wait_for("Has Exited To Dos, Please Wait ...")) << door.screen();
+        ASSERT_TRUE(spy.wait_for("spy$")) << spy.screen();
+        spy.send_text("echo in the shell $((6 * 7))");
+        spy.send_keys({"Enter"});
+        EXPECT_TRUE(spy.wait_for("in the shell 42")) << spy.screen();
+        EXPECT_EQ(door.screen().find("in the shell"), std::string::npos) << door.screen();
+        spy.send_text("exit");
+        spy.send_keys({"Enter"});
+        EXPECT_TRUE(door.wait_for("has returned from DOS!")) << door.screen();
+        EXPECT_TRUE(spy.wait_for("has returned from DOS!")) << spy.screen();
+        EXPECT_NE(command(door, "e").find("You are in"), std::string::npos) << door.screen();
+        EXPECT_TRUE(running(spy));
+        EXPECT_FALSE(door.file("ERROR.LOG"));
     }
 }
