@@ -18,12 +18,16 @@
 #include "platform/host_console.h"
 #include "platform/host_spy.h"
 #include "platform/screen.h"
+#include "platform/serial.h"
 #include "platform/spy.h"
 #include "platform/spy_protocol.h"
 
 namespace platform {
 
 namespace {
+
+// How long a spy has to take the request to run the shell.
+constexpr int64_t kShellRequestMs = 2000;
 
 // How often a door that is busy between waits reads its spies.
 constexpr int64_t kSpyBusyReadMs = 10;
@@ -328,19 +332,24 @@ bool spy_shell_wanted() { return server.typist >= 0 && static_cast<size_t>(serve
 void spy_run_shell() {
     Spy& spy = server.spies[static_cast<size_t>(server.typist)];
     const int fd = spy.fd;
-    // What is on its way goes first, then the request; the spy then has
-    // the shell until it says it is over or goes away.
+    // What is on its way goes first, then the request. A spy that does not
+    // take it within a while is not the sysop's to wait for.
     spy.out += spy_message(kSpyShell, "");
     bool gone = false;
+    const int64_t until = monotonic_ms() + kShellRequestMs;
     while (!gone && !spy.out.empty()) {
         if (!push(spy)) {
             gone = true;
             break;
         }
         if (spy.out.empty()) break;
+        const int64_t left = until - monotonic_ms();
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, -1) < 0 && errno != EINTR) gone = true;
+        if (left <= 0 || (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)) gone = true;
     }
+    // The spy has the shell until it says it is over or goes away; a
+    // caller who hangs up meanwhile ends the wait, and the door then finds
+    // the line lost.
     SpyReader& in = spy.in;
     while (!gone) {
         char type = 0;
@@ -354,12 +363,19 @@ void spy_run_shell() {
             if (type == kSpyShellDone) break;
             continue;  // keys typed meanwhile were the shell's
         }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, -1) < 0) {
+        if (COMLOST() != 0) break;
+        LineWatch line = com_wait_watch();
+        if (line.lost) break;
+        pollfd p[2] = {{fd, POLLIN, 0}, {line.fd, static_cast<short>(line.events & ~(POLLIN | POLLOUT)), 0}};
+        // A serial port's carrier shows in no poll(): it is looked at each second.
+        int ready = ::poll(p, line.fd >= 0 ? 2 : 1, line.modem ? 1000 : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             gone = true;
             break;
         }
+        if (line.fd >= 0 && p[1].revents != 0) com_wait_woke(p[1].revents, 0);
+        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         char buf[512];
         ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -270,7 +270,8 @@ int spy_attach(const std::string& dir, int node) {
                 } catch (const RunError& failure) {
                     console_exit_note(std::string("The shell could not start: ") + failure.what());
                 }
-                if (!send_all(link.fd, spy_message(kSpyShellDone, ""))) break;
+                // A door that went meanwhile has left its news to be read.
+                send_all(link.fd, spy_message(kSpyShellDone, ""));
             } else if (type == kSpyEnd) {
                 ending = "Node " + std::to_string(node) + ": " + utf8_of(payload);
                 break;

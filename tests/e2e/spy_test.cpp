@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -303,4 +304,44 @@ TEST(Spy, ShellRunsOnTheSpysTerminal) {
         EXPECT_TRUE(running(spy));
         EXPECT_FALSE(door.file("ERROR.LOG"));
     }
+}
+
+// The caller hangs up while the sysop is in a spy's shell: the door does
+// not wait for the shell to end, and the spy says how the call ended once
+// the sysop is back.
+TEST(Spy, HangUpDuringTheSpysShellEndsTheCall) {
+    Tmux board, spy;  // the board's pane only holds the files
+    const std::string dir = board.dir();
+    write_file(dir + "/KESTREL.INI",
+               "BBS NAME=Spy BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nSYSOP SHELL=ON\r\n"
+               "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n");
+    write_file(
+        dir + "/door.sys",
+        "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
+        "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n");
+    // The caller's side is a pipe the test holds: closing it is the hang-up.
+    ASSERT_EQ(::mkfifo((dir + "/in").c_str(), 0600), 0);
+    sh("cd " + quote(dir) + " && (KESTREL=" + quote(dir + "/KESTREL.INI") + " " + quote(PLUMHALL_BINARY) +
+       " <in >out 2>&1; echo $? >door-rc) >/dev/null 2>&1 &");
+    // Closed on exec, so no tmux started later holds the pipe open.
+    FILE* caller = std::fopen((dir + "/in").c_str(), "we");
+    ASSERT_NE(caller, nullptr);
+    ASSERT_TRUE(wait_until(
+        [&] { return board.file("out").value_or("").find("Care For Instructions?") != std::string::npos; }, 10000));
+    std::fputs("n\r", caller);
+    std::fflush(caller);
+    ASSERT_NO_FATAL_FAILURE(start_spy(spy, board));
+    ASSERT_TRUE(spy.wait_for("You are in the Front Room.")) << spy.screen();
+    spy.send_keys({"F5"});
+    ASSERT_TRUE(spy.wait_for("spy$")) << spy.screen();
+
+    std::fclose(caller);
+    EXPECT_TRUE(wait_until([&] { return board.file("door-rc").has_value(); }, 5000)) << "the door waited for the shell";
+    EXPECT_EQ(board.file("door-rc").value_or(""), "0\n");
+    spy.send_text("exit");
+    spy.send_keys({"Enter"});
+    EXPECT_EQ(spy.exit_code(), 0);
+    ASSERT_TRUE(spy.wait_for("DONE>")) << spy.screen();
+    // Below what the shell left on the terminal.
+    EXPECT_NE(spy.screen().find("\nNode 1: The caller hung up.\n"), std::string::npos) << spy.screen();
 }
