@@ -88,6 +88,7 @@ Cp437 call_end_text(CallEnd why, int error) {
 void call_ending(CallEnd why, int error) {
     if (ending) return;
     ending = true;
+    platform::arm_signal_record("", "");  // the call's end is this one
     Cp437 text = call_end_text(why, error);
     session_event(text);
     platform::spy_farewell(text);
@@ -99,13 +100,16 @@ void session_event(std::string_view text) {
     if (!Config.Loaded || Config.SessionLog.empty()) return;
     const platform::DateTime now = platform::local_now();
     char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %d ", now.year % 10000, now.month % 100,
-                  now.day % 100, now.hour % 100, now.minute % 100, now.second % 100, static_cast<int>(Door.NodeNum));
-    std::string line = stamp;
-    append_glyphs(line, caller_name(), kNameMax);
-    line += ": ";
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", now.year % 10000, now.month % 100,
+                  now.day % 100, now.hour % 100, now.minute % 100, now.second % 100);
+    std::string who = " node " + std::to_string(Door.NodeNum) + " ";
+    append_glyphs(who, caller_name(), kNameMax);
+    who += ": ";
+    std::string line = stamp + who.substr(1);
     append_glyphs(line, text, kTextMax);
     line += '\n';
+    // A signal that ends the door from here on leaves its own line.
+    if (!ending) platform::arm_signal_record(log_path(), who);
     try {
         platform::append_record(log_path(), line);
     } catch (const platform::RunError& failure) {

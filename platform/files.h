@@ -57,6 +57,15 @@ void append_file(std::string_view path, std::string_view data);
 // falls between its parts. Throws RunError.
 void append_record(std::string_view path, std::string_view data);
 
+// The record appended to path should a signal end the door: the date and
+// time ("2026-12-23 20:01:24"), then middle, then why (a hang-up for
+// SIGHUP, the signal's name for the others) and a line feed, in one write.
+// An empty path disarms it.
+void arm_signal_record(std::string_view path, std::string_view middle);
+// For the handlers of the signals that end the door: appends the armed
+// record, once. Async-signal-safe.
+void signal_record(int sig);
+
 // Removes the temporary file of a replace_file that is under way; for the
 // handlers of the signals that end the door. Async-signal-safe.
 void file_signal_cleanup();

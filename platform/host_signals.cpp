@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-extern "C" void on_end_signal(int) {
+extern "C" void on_end_signal(int sig) {
     // Only async-signal-safe calls, in this order: the sysop's shell and its
     // jobs are gone before the terminal is taken back from them, then the
     // line's settings, then a saved game's half-written file.
@@ -24,6 +24,7 @@ extern "C" void on_end_signal(int) {
     com_signal_restore();
     file_signal_cleanup();
     spy_signal_close();
+    signal_record(sig);
     ::_exit(0);
 }
 

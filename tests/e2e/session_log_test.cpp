@@ -60,3 +60,51 @@ TEST(SessionLog, EachEventOfACallHasItsLine) {
         EXPECT_EQ(lines[i].substr(20), events[i]);
     }
 }
+
+// A door ended by a signal (the board hanging up the caller's terminal,
+// or stopping the door) still leaves the call's last line.
+TEST(SessionLog, ASignalThatEndsTheDoorLeavesItsLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"HUP", "The caller hung up."},
+        {"TERM", "The door was stopped by SIGTERM."},
+    };
+    for (const auto& [signal, last] : cases) {
+        SCOPED_TRACE(signal);
+        Tmux t;
+        write_file(t.dir() + "/KESTREL.INI",
+                   "BBS NAME=End To End BBS\r\nBBS TYPE=SBBS\r\nNODES=2\r\ndetect rip/ansi=OFF\r\n"
+                   "SESSION LOG=session.log\r\nNODE2=door.sys\r\nNODE2 DEVICE=STDIO\r\n");
+        write_file(t.dir() + "/door.sys",
+                   "COM1:\r\n38400\r\n8\r\n2\r\nN\r\nY\r\nN\r\nN\r\nN\r\nANNA LEE\r\nSpringfield\r\n555-1212\r\n"
+                   "555-3434\r\nSECRET\r\n50\r\n3\r\n05/04/96\r\n3600\r\n60\r\nGR\r\n24\r\n");
+        // A zone half an hour off the hour, named without a zone file.
+        ASSERT_TRUE(
+            t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}, {"TZ", "IST-5:30"}}, .args = "NODE=2 FX=OFF"}));
+        ASSERT_TRUE(t.wait_for("Care For Instructions? (Y/n) :")) << t.screen();
+        ASSERT_NE(answer(t, "N").find("You are in the Front Room."), std::string::npos);
+        play(t, "SAVE / 1");
+        std::optional<int> pid = t.pid();
+        ASSERT_TRUE(pid);
+        sh("kill -" + signal + " " + std::to_string(*pid));
+        EXPECT_EQ(t.exit_code(), 0);
+        std::optional<std::string> log = t.file("session.log");
+        ASSERT_TRUE(log);
+        std::vector<std::string> lines;
+        std::istringstream in(*log);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 3u) << *log;
+        EXPECT_EQ(lines[1].substr(20), "node 2 Anna Lee: Game saved in area 1.");
+        EXPECT_TRUE(std::regex_match(lines[2].substr(0, 20), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )")))
+            << lines[2];
+        // Written in the same time zone as the line before, moments later.
+        auto seconds = [](const std::string& l) {
+            return std::stoi(l.substr(11, 2)) * 3600 + std::stoi(l.substr(14, 2)) * 60 + std::stoi(l.substr(17, 2));
+        };
+        const int apart = (seconds(lines[2]) - seconds(lines[1]) + 86400) % 86400;
+        EXPECT_LT(apart, 120) << lines[1] << "\n" << lines[2];
+        if (seconds(lines[1]) < 86400 - 120) {
+            EXPECT_EQ(lines[2].substr(0, 10), lines[1].substr(0, 10)) << "the same day";
+        }
+        EXPECT_EQ(lines[2].substr(20), "node 2 Anna Lee: " + last);
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "door/doorrec.h"
 #include "platform/charset.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/probes.h"
@@ -363,6 +364,10 @@ void run_shell() {
 
 std::string current_dir() { return st.cwd; }
 void change_dir(const std::string& path) { st.cwd = path; }
+
+// No signal ends a test's door.
+void arm_signal_record(std::string_view, std::string_view) {}
+void signal_record(int) {}
 
 // The tests run without a sysop's spy.
 std::string spy_listen(const std::string&, int, SpyHooks) { return ""; }

@@ -1,0 +1,133 @@
+// The record a signal that ends the door leaves in a log: written by the
+// handler itself, so only system calls and arithmetic on what was kept.
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/host_signal_set.h"
+
+namespace platform {
+
+namespace {
+
+char record_path[4096];
+char record_middle[512];
+volatile sig_atomic_t armed = 0;
+long utc_offset = 0;  // seconds east of UTC when the record was armed
+
+void put(char*& at, const char* end, std::string_view text) {
+    for (char c : text) {
+        if (at == end) return;
+        *at++ = c;
+    }
+}
+
+void put_number(char*& at, const char* end, long n, int digits) {
+    char buf[24];
+    int len = 0;
+    if (n < 0) n = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && len < 20);
+    while (len < digits) buf[len++] = '0';
+    while (len > 0 && at != end) *at++ = buf[--len];
+}
+
+// The days since 1970-01-01 as a date of the Gregorian calendar.
+void civil_from_days(long z, long& y, long& m, long& d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGQUIT: return "SIGQUIT";
+        case SIGUSR1: return "SIGUSR1";
+        case SIGUSR2: return "SIGUSR2";
+        case SIGALRM: return "SIGALRM";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void arm_signal_record(std::string_view path, std::string_view middle) {
+    // A signal meanwhile sees the record before or after, never half made.
+    block_end_signals(true);
+    armed = 0;
+    if (!path.empty() && path.size() < sizeof record_path && middle.size() < sizeof record_middle) {
+        std::memcpy(record_path, path.data(), path.size());
+        record_path[path.size()] = '\0';
+        std::memcpy(record_middle, middle.data(), middle.size());
+        record_middle[middle.size()] = '\0';
+        time_t now = ::time(nullptr);
+        tm local{};
+        utc_offset = ::localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
+        armed = 1;
+    }
+    block_end_signals(false);
+}
+
+void signal_record(int sig) {
+    if (armed == 0) return;
+    armed = 0;
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    const long t = static_cast<long>(ts.tv_sec) + utc_offset;
+    long days = t / 86400, secs = t % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    long y = 0, m = 0, d = 0;
+    civil_from_days(days, y, m, d);
+    char line[sizeof record_middle + 96];
+    char* at = line;
+    const char* end = line + sizeof line - 1;
+    put_number(at, end, y, 4);
+    put(at, end, "-");
+    put_number(at, end, m, 2);
+    put(at, end, "-");
+    put_number(at, end, d, 2);
+    put(at, end, " ");
+    put_number(at, end, secs / 3600, 2);
+    put(at, end, ":");
+    put_number(at, end, secs / 60 % 60, 2);
+    put(at, end, ":");
+    put_number(at, end, secs % 60, 2);
+    put(at, end, record_middle);
+    if (sig == SIGHUP) {
+        put(at, end, "The caller hung up.");
+    } else if (const char* name = signal_name(sig)) {
+        put(at, end, "The door was stopped by ");
+        put(at, end, name);
+        put(at, end, ".");
+    } else {
+        put(at, end, "The door was stopped by signal ");
+        put_number(at, end, sig, 1);
+        put(at, end, ".");
+    }
+    *at++ = '\n';
+    int fd = ::open(record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return;
+    ssize_t ignored = ::write(fd, line, static_cast<size_t>(at - line));
+    (void)ignored;
+    ::close(fd);
+}
+
+}  // namespace platform
