@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_args.h"
+
 namespace {
 
 constexpr std::string_view kQuestion = "Care For Instructions?";
@@ -142,13 +144,9 @@ double one_run(const std::string& binary, bool stdio) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string binary = argc > 1 ? argv[1] : "build/plumhall";
     // The door runs in a scratch directory of its own: its path must not
     // depend on this one.
-    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
-        binary = whole;
-        std::free(whole);
-    }
+    const std::string binary = binary_arg(argc, argv);
     int runs = argc > 2 ? std::atoi(argv[2]) : 21;
     ::signal(SIGPIPE, SIG_IGN);
     for (bool stdio : {false, true}) {

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_args.h"
+
 namespace {
 
 double now_us() {
@@ -287,11 +289,7 @@ std::vector<double> plain_pipe_echoes(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string binary = argc > 1 ? argv[1] : "build/plumhall";
-    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
-        binary = whole;
-        std::free(whole);
-    }
+    const std::string binary = binary_arg(argc, argv);
     int count = argc > 2 ? std::atoi(argv[2]) : 1000;
     ::signal(SIGPIPE, SIG_IGN);
     if (writes_for_first_screen(binary) < 0) std::fprintf(stderr, "no first screen under strace\n");

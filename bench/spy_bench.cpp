@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_args.h"
 #include "platform/spy_protocol.h"
 
 namespace {
@@ -264,11 +265,7 @@ bool throughput(const std::string& binary, int commands, int rounds, Rates& alon
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string binary = argc > 1 ? argv[1] : "build/plumhall";
-    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
-        binary = whole;
-        std::free(whole);
-    }
+    const std::string binary = binary_arg(argc, argv);
     const int keys = argc > 2 ? std::atoi(argv[2]) : 400;
     const int commands = argc > 3 ? std::atoi(argv[3]) : 150;
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_args.h"
+
 namespace {
 
 constexpr std::string_view kQuestion = "Care For Instructions?";
@@ -136,11 +138,7 @@ double one_run(const std::string& binary, Line line, const std::string& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string binary = argc > 1 ? argv[1] : "build/plumhall";
-    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
-        binary = whole;
-        std::free(whole);
-    }
+    const std::string binary = binary_arg(argc, argv);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::string mode = argc > 3 ? argv[3] : "ansi";
     if (mode != "ansi" && mode != "rip" && mode != "off") {

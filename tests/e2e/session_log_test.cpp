@@ -13,6 +13,17 @@
 
 using namespace e2e;
 
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+}  // namespace
+
 // Anna Lee calls node 1; the sysop's console plays for her (its keys are
 // typed as hers). She saves and loads area 1, burns to death in the
 // fireplace and quits at the play-again question.
@@ -40,9 +51,7 @@ TEST(SessionLog, EachEventOfACallHasItsLine) {
 
     std::optional<std::string> log = t.file("session.log");
     ASSERT_TRUE(log);
-    std::vector<std::string> lines;
-    std::istringstream in(*log);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = lines_of(*log);
     const std::string who = "node 1 Anna Lee: ";
     const std::vector<std::string> events = {
         who + "The call starts: 60 minutes, serial device " + line + ".",
@@ -89,9 +98,7 @@ TEST(SessionLog, ASignalThatEndsTheDoorLeavesItsLine) {
         EXPECT_EQ(t.exit_code(), 0);
         std::optional<std::string> log = t.file("session.log");
         ASSERT_TRUE(log);
-        std::vector<std::string> lines;
-        std::istringstream in(*log);
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        const std::vector<std::string> lines = lines_of(*log);
         ASSERT_EQ(lines.size(), 3u) << *log;
         EXPECT_EQ(lines[1].substr(20), "node 2 Anna Lee: Game saved in area 1.");
         EXPECT_TRUE(std::regex_match(lines[2].substr(0, 20), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )")))
