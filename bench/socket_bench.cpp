@@ -30,30 +30,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench_args.h"
+#include "bench_util.h"
 
 namespace {
-
-double now_us() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-// Reads until what came holds text; false after 10 s.
-bool await(int fd, std::string_view text, std::string& seen) {
-    const double end = now_us() + 10e6;
-    while (now_us() < end) {
-        if (seen.find(text) != std::string::npos) return true;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[65536];
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        seen.append(buf, static_cast<size_t>(n));
-    }
-    return false;
-}
 
 enum class Line { Socket, Pty, Stdio };
 

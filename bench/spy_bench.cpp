@@ -30,16 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench_args.h"
+#include "bench_util.h"
 #include "platform/spy_protocol.h"
 
 namespace {
-
-double now_us() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 constexpr std::string_view kPrompt = "What do you want to do?";
 
@@ -96,23 +90,6 @@ double stop(Door& d) {
     if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", d.dir.c_str());
     return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
-}
-
-// Reads the caller's side until what came holds text; false after 10 s.
-// Counts what it read in bytes, when given.
-bool await(int fd, std::string_view text, std::string& seen, size_t* bytes = nullptr) {
-    const double end = now_us() + 10e6;
-    while (now_us() < end) {
-        if (seen.find(text) != std::string::npos) return true;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[65536];
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        seen.append(buf, static_cast<size_t>(n));
-        if (bytes != nullptr) *bytes += static_cast<size_t>(n);
-    }
-    return false;
 }
 
 // Takes whatever the caller's side has, without waiting.

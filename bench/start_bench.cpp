@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench_args.h"
+#include "bench_util.h"
 
 namespace {
 

@@ -1,0 +1,45 @@
+// What the benchmarks share: the program to measure, the clock, and
+// reading the caller's side until a text has come.
+#pragma once
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// The program to measure, first on the command line: build/plumhall unless
+// named, made absolute.
+inline std::string binary_arg(int argc, char** argv) {
+    std::string binary = argc > 1 ? argv[1] : "build/plumhall";
+    if (char* whole = ::realpath(binary.c_str(), nullptr)) {
+        binary = whole;
+        std::free(whole);
+    }
+    return binary;
+}
+
+inline double now_us() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// Reads fd until what came holds text; false after 10 s or at its end.
+// Counts what it read in bytes, when given.
+inline bool await(int fd, std::string_view text, std::string& seen, size_t* bytes = nullptr) {
+    const double end = now_us() + 10e6;
+    while (now_us() < end) {
+        if (seen.find(text) != std::string::npos) return true;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[65536];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen.append(buf, static_cast<size_t>(n));
+        if (bytes != nullptr) *bytes += static_cast<size_t>(n);
+    }
+    return false;
+}
