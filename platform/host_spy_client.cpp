@@ -52,7 +52,8 @@ std::string utf8_of(std::string_view cp437) {
 }
 
 // Connects to a node's socket. The door must be the spy's own user or
-// root: a socket of anyone else is not the sysop's door.
+// root, unless the spy is root (a board's doors run as the board's user):
+// a socket of anyone else is not the sysop's door.
 bool connect_node(const std::string& path, Link& link, std::string& why) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -72,7 +73,7 @@ bool connect_node(const std::string& path, Link& link, std::string& why) {
         why = std::string("its owner cannot be learned: ") + std::strerror(errno);
         return false;
     }
-    if (peer.uid != ::geteuid() && peer.uid != 0) {
+    if (peer.uid != ::geteuid() && peer.uid != 0 && ::geteuid() != 0) {
         why = "it belongs to user id " + std::to_string(peer.uid) + ", not to you";
         return false;
     }

@@ -101,6 +101,28 @@ int prompt_minutes(const std::string& screen) {
     return std::stoi(screen.substr(open + 1, at - open - 1));
 }
 
+// A door whose caller's side is a pipe the test holds (closing it is the
+// hang-up), started behind prefix (setpriv ...), at its first room.
+void start_piped_door(Tmux& board, const std::string& more_ini, const std::string& prefix, FILE*& caller) {
+    const std::string dir = board.dir();
+    write_file(dir + "/KESTREL.INI", "BBS NAME=Spy BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n" +
+                                         more_ini + "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n");
+    write_file(
+        dir + "/door.sys",
+        "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
+        "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n");
+    ASSERT_EQ(::mkfifo((dir + "/in").c_str(), 0666), 0);
+    sh("cd " + quote(dir) + " && (KESTREL=" + quote(dir + "/KESTREL.INI") + " " + prefix + " " +
+       quote(PLUMHALL_BINARY) + " <in >out 2>&1; echo $? >door-rc) >/dev/null 2>&1 &");
+    // Closed on exec, so no tmux started later holds the pipe open.
+    caller = std::fopen((dir + "/in").c_str(), "we");
+    ASSERT_NE(caller, nullptr);
+    ASSERT_TRUE(wait_until(
+        [&] { return board.file("out").value_or("").find("Care For Instructions?") != std::string::npos; }, 10000));
+    std::fputs("n\r", caller);
+    std::fflush(caller);
+}
+
 bool running(Tmux& t) { return !t.file("rc"); }
 
 }  // namespace
@@ -311,25 +333,8 @@ TEST(Spy, ShellRunsOnTheSpysTerminal) {
 // the sysop is back.
 TEST(Spy, HangUpDuringTheSpysShellEndsTheCall) {
     Tmux board, spy;  // the board's pane only holds the files
-    const std::string dir = board.dir();
-    write_file(dir + "/KESTREL.INI",
-               "BBS NAME=Spy BBS\r\nBBS TYPE=SBBS\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nSYSOP SHELL=ON\r\n"
-               "NODE1=door.sys\r\nNODE1 DEVICE=STDIO\r\n");
-    write_file(
-        dir + "/door.sys",
-        "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nY\r\nPAT CALLER\r\nTown\r\n555\r\n555\r\npw\r\n10\r\n5\r\n"
-        "01/01/96\r\n3600\r\n45\r\nGR\r\n24\r\n");
-    // The caller's side is a pipe the test holds: closing it is the hang-up.
-    ASSERT_EQ(::mkfifo((dir + "/in").c_str(), 0600), 0);
-    sh("cd " + quote(dir) + " && (KESTREL=" + quote(dir + "/KESTREL.INI") + " " + quote(PLUMHALL_BINARY) +
-       " <in >out 2>&1; echo $? >door-rc) >/dev/null 2>&1 &");
-    // Closed on exec, so no tmux started later holds the pipe open.
-    FILE* caller = std::fopen((dir + "/in").c_str(), "we");
-    ASSERT_NE(caller, nullptr);
-    ASSERT_TRUE(wait_until(
-        [&] { return board.file("out").value_or("").find("Care For Instructions?") != std::string::npos; }, 10000));
-    std::fputs("n\r", caller);
-    std::fflush(caller);
+    FILE* caller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_piped_door(board, "SYSOP SHELL=ON\r\n", "", caller));
     ASSERT_NO_FATAL_FAILURE(start_spy(spy, board));
     ASSERT_TRUE(spy.wait_for("You are in the Front Room.")) << spy.screen();
     spy.send_keys({"F5"});
@@ -344,4 +349,21 @@ TEST(Spy, HangUpDuringTheSpysShellEndsTheCall) {
     ASSERT_TRUE(spy.wait_for("DONE>")) << spy.screen();
     // Below what the shell left on the terminal.
     EXPECT_NE(spy.screen().find("\nNode 1: The caller hung up.\n"), std::string::npos) << spy.screen();
+}
+
+// A board runs its doors as a user of its own, and the sysop watches as
+// root: the spy takes the door, as the door takes root.
+TEST(Spy, RootWatchesADoorOfTheBoardsUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
+    Tmux board, spy;
+    ASSERT_EQ(::chown(board.dir().c_str(), 65534, 65534), 0);
+    FILE* caller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_piped_door(board, "", "setpriv --reuid=65534 --regid=65534 --clear-groups", caller));
+    ASSERT_NO_FATAL_FAILURE(start_spy(spy, board));
+    EXPECT_TRUE(spy.wait_for("You are in the Front Room.")) << spy.screen();
+    spy.send_keys({"C-]"});
+    EXPECT_EQ(spy.exit_code(), 0);
+    std::fclose(caller);
+    EXPECT_TRUE(wait_until([&] { return board.file("door-rc").has_value(); }, 5000));
+    EXPECT_FALSE(board.file("ERROR.LOG"));
 }
