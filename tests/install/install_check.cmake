@@ -19,7 +19,7 @@ endif()
 # the tree leaves there: saved games, spy sockets and logs.
 file(GLOB_RECURSE examples LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}/example" "${SOURCE_DIR}/example/*")
 list(FILTER examples EXCLUDE REGEX "(^|/)PLUMHALL(-SPY)?/")
-list(FILTER examples EXCLUDE REGEX "\\.LOG$")
+list(FILTER examples EXCLUDE REGEX "(\\.LOG|(^|/)session\\.log)$")
 if(NOT examples)
     message(FATAL_ERROR "no example configuration in ${SOURCE_DIR}/example")
 endif()
