@@ -52,18 +52,6 @@ void civil_from_days(long z, long& y, long& m, long& d) {
     y = yoe + era * 400 + (m <= 2 ? 1 : 0);
 }
 
-const char* signal_name(int sig) {
-    switch (sig) {
-        case SIGTERM: return "SIGTERM";
-        case SIGINT: return "SIGINT";
-        case SIGQUIT: return "SIGQUIT";
-        case SIGUSR1: return "SIGUSR1";
-        case SIGUSR2: return "SIGUSR2";
-        case SIGALRM: return "SIGALRM";
-        default: return nullptr;
-    }
-}
-
 }  // namespace
 
 void arm_signal_record(std::string_view path, std::string_view middle) {
@@ -111,17 +99,9 @@ void signal_record(int sig) {
     put(at, end, ":");
     put_number(at, end, secs % 60, 2);
     put(at, end, record_middle);
-    if (sig == SIGHUP) {
-        put(at, end, "The caller hung up.");
-    } else if (const char* name = signal_name(sig)) {
-        put(at, end, "The door was stopped by ");
-        put(at, end, name);
-        put(at, end, ".");
-    } else {
-        put(at, end, "The door was stopped by signal ");
-        put_number(at, end, sig, 1);
-        put(at, end, ".");
-    }
+    char why[96];
+    signal_end_text(sig, why, sizeof why);
+    put(at, end, why);
     *at++ = '\n';
     int fd = ::open(record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) return;

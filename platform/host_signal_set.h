@@ -12,6 +12,12 @@ void handle_end_signals(void (*handler)(int));
 // that a child and the record of it come into being together.
 void block_end_signals(bool block);
 
+// How a signal that ends the door ended the call, in a line: "The caller
+// hung up." for SIGHUP (a board closing the caller's terminal), "The door
+// was stopped by SIGTERM." for the others. Written into out (NUL ended);
+// returns its length. Async-signal-safe.
+int signal_end_text(int sig, char* out, int room);
+
 // Every signal the door handles or ignores back to its default, for a
 // child before it runs another program.
 void default_signals();

@@ -23,7 +23,7 @@ extern "C" void on_end_signal(int sig) {
     console_signal_restore();
     com_signal_restore();
     file_signal_cleanup();
-    spy_signal_close();
+    spy_signal_close(sig);
     signal_record(sig);
     ::_exit(0);
 }

@@ -4,6 +4,7 @@
 // that is behind gets the newest whole screen when that frame has gone.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/host_console.h"
+#include "platform/host_signal_set.h"
 #include "platform/host_spy.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
@@ -37,9 +39,11 @@ constexpr int kSendBuffer = 32 * 1024;
 
 struct Spy {
     int fd = -1;
-    std::string out;      // the message on its way
-    size_t sent = 0;      // of out
-    bool behind = false;  // the screen changed while out was on its way
+    int slot = -1;         // its place in what the signal handlers see
+    bool greeted = false;  // the greeting and the first screen have gone
+    std::string out;       // the message on its way
+    size_t sent = 0;       // of out
+    bool behind = false;   // the screen changed while out was on its way
     SpyReader in{false};
 };
 
@@ -61,8 +65,16 @@ struct Server {
 
 Server server;
 
-// For the signal handlers.
+// For the signal handlers: the socket's name, and each spy's descriptor
+// (-1 none) and whether its stream stands between two messages, where the
+// news of the end may go in.
 char sig_path[sizeof(sockaddr_un::sun_path)] = {};
+volatile sig_atomic_t sig_fd[kSpyMax] = {-1, -1, -1, -1, -1, -1, -1, -1};
+volatile sig_atomic_t sig_between[kSpyMax] = {};
+
+void mark_between(const Spy& spy) {
+    if (spy.slot >= 0) sig_between[spy.slot] = spy.greeted && spy.sent == 0 ? 1 : 0;
+}
 
 void log(const std::string& message) {
     if (server.hooks.log != nullptr) server.hooks.log(message);
@@ -81,6 +93,8 @@ bool same_screen(const TextScreen& a, const TextScreen& b) {
 }
 
 void drop(size_t i) {
+    // The handlers let go of it before its descriptor may be another's.
+    if (server.spies[i].slot >= 0) sig_fd[server.spies[i].slot] = -1;
     ::close(server.spies[i].fd);
     server.spies.erase(server.spies.begin() + static_cast<std::ptrdiff_t>(i));
     if (server.typist == static_cast<int>(i))
@@ -95,12 +109,16 @@ bool push(Spy& spy) {
     while (spy.sent < spy.out.size()) {
         ssize_t n = ::send(spy.fd, spy.out.data() + spy.sent, spy.out.size() - spy.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) return false;
         spy.sent += static_cast<size_t>(n);
     }
-    spy.out.clear();
-    spy.sent = 0;
+    if (spy.sent == spy.out.size()) {
+        spy.out.clear();
+        spy.sent = 0;
+        spy.greeted = true;
+    }
+    mark_between(spy);
     return true;
 }
 
@@ -163,6 +181,13 @@ void accept_spies() {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         Spy spy;
         spy.fd = fd;
+        for (int slot = 0; slot < kSpyMax && spy.slot < 0; ++slot) {
+            bool taken = false;
+            for (const Spy& other : server.spies) taken = taken || other.slot == slot;
+            if (!taken) spy.slot = slot;
+        }
+        sig_between[spy.slot] = 0;
+        sig_fd[spy.slot] = fd;
         // The greeting and the whole screen as it stands.
         take_screen();
         spy.out = spy_greeting() + frame_message();
@@ -410,6 +435,7 @@ void spy_close() {
             pollfd p{spy.fd, POLLOUT, 0};
             ::poll(&p, 1, 20);
         }
+        if (spy.slot >= 0) sig_fd[spy.slot] = -1;
         ::close(spy.fd);
     }
     server.spies.clear();
@@ -419,8 +445,21 @@ void spy_close() {
     server.path.clear();
 }
 
-void spy_signal_close() {
+void spy_signal_close(int sig) {
     if (sig_path[0] != '\0') ::unlink(sig_path);
+    // Each spy between two messages hears how the call ended; one in the
+    // middle of a frame sees the door close.
+    char message[3 + 96];
+    const int len = signal_end_text(sig, message + 3, sizeof message - 3);
+    message[0] = kSpyEnd;
+    message[1] = static_cast<char>(len);
+    message[2] = 0;
+    for (int slot = 0; slot < kSpyMax; ++slot) {
+        const int fd = sig_fd[slot];
+        if (fd < 0 || sig_between[slot] == 0) continue;
+        ssize_t ignored = ::send(fd, message, static_cast<size_t>(3 + len), MSG_DONTWAIT | MSG_NOSIGNAL);
+        (void)ignored;
+    }
 }
 
 }  // namespace platform

@@ -38,8 +38,8 @@ void spy_run_shell();
 
 // The door ends: every spy hears how, and the socket goes.
 void spy_close();
-// The same from a signal's handler: the socket's name goes; the spies see
-// the door close. Async-signal-safe.
-void spy_signal_close();
+// The same from a signal's handler: the socket's name goes, and each spy
+// that can take it now hears how the signal ended the call. Async-signal-safe.
+void spy_signal_close(int sig);
 
 }  // namespace platform

@@ -367,3 +367,26 @@ TEST(Spy, RootWatchesADoorOfTheBoardsUser) {
     EXPECT_TRUE(wait_until([&] { return board.file("door-rc").has_value(); }, 5000));
     EXPECT_FALSE(board.file("ERROR.LOG"));
 }
+
+// A board ends the door with a signal when its caller goes (SIGHUP), or
+// to stop it: the spy says how the call ended.
+TEST(Spy, SignalThatEndsTheDoorIsToldToTheSpy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HUP", "Node 1: The caller hung up."},
+        {"TERM", "Node 1: The door was stopped by SIGTERM."},
+    };
+    for (const auto& [signal, told] : cases) {
+        SCOPED_TRACE(signal);
+        Tmux door, spy;
+        ASSERT_NO_FATAL_FAILURE(start_door(door));
+        ASSERT_NO_FATAL_FAILURE(start_spy(spy, door));
+        ASSERT_TRUE(spy.wait_for(kOffer)) << spy.screen();
+        std::optional<int> pid = door.pid();
+        ASSERT_TRUE(pid);
+        sh(std::string("kill -") + signal + " " + std::to_string(*pid));
+        EXPECT_EQ(door.exit_code(), 0);
+        EXPECT_EQ(spy.exit_code(), 0);
+        ASSERT_TRUE(spy.wait_for("DONE>")) << spy.screen();
+        EXPECT_EQ(spy.row(1), told) << spy.screen();
+    }
+}
