@@ -184,14 +184,17 @@ TEST(HostSocket, HangUpIsALostCarrierAtOnce) {
     {
         FarEnd caller;
         ASSERT_TRUE(caller.open_line()) << COMERROR();
-        std::thread([&] {
+        // Joined before the caller goes: the wait may end while the thread
+        // is still inside hang_up().
+        std::thread hang_up([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             caller.hang_up();
-        }).detach();
+        });
         auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(com_wait_hangup(5000));
         EXPECT_LT(elapsed_ms(start), 1000);
         EXPECT_EQ(COMLOST(), 1);
+        hang_up.join();
     }
     FarEnd caller;
     ASSERT_TRUE(caller.open_line()) << COMERROR();
