@@ -10,9 +10,13 @@
 namespace door {
 
 Cp437 spy_dir_of(const Cp437& ini_path, const Cp437& setting) {
-    if (!setting.empty()) return platform::host_path(setting);
+    // A relative SPY DIR= is the configuration's, wherever the door or the
+    // spy was started from.
+    const std::string dir = platform::host_path(setting);
+    if (dir.starts_with('/')) return dir;
     const size_t cut = ini_path.find_last_of("\\/");
-    return platform::host_path(cut == Cp437::npos ? Cp437() : ini_path.substr(0, cut + 1)) + "PLUMHALL-SPY";
+    const std::string base = platform::host_path(cut == Cp437::npos ? Cp437() : ini_path.substr(0, cut + 1));
+    return base + (dir.empty() ? "PLUMHALL-SPY" : dir);
 }
 
 namespace {

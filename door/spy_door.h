@@ -6,8 +6,9 @@
 
 namespace door {
 
-// The spy directory: SPY DIR= as the host names it, else PLUMHALL-SPY
-// beside the game's directory (in the directory that holds ini_path).
+// The spy directory: SPY DIR= as the host names it (a relative one taken
+// from the directory that holds ini_path), else PLUMHALL-SPY beside the
+// game's directory, in that same directory.
 Cp437 spy_dir_of(const Cp437& ini_path, const Cp437& setting);
 
 // Offers the local screen to the sysop's spies; a failure is logged and the
