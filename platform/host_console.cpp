@@ -201,6 +201,20 @@ void draw_console() {
     if (!bytes.empty()) write_all(bytes);
 }
 
+// How long a wait of max_ms (-1 without end) may last: a half-read
+// sequence wakes it when its ESC has waited long enough.
+int64_t key_wait_bound(int64_t max_ms) {
+    if (!key_pending(con.decoder)) return max_ms;
+    int64_t left = con.last_byte_ms + kEscWaitMs - monotonic_ms();
+    if (left < 0) left = 0;
+    return max_ms < 0 || left < max_ms ? left : max_ms;
+}
+
+// A terminal that hung up would wake every poll: let it go.
+void check_hung_up(short revents) {
+    if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (revents & POLLIN) == 0) lose_console();
+}
+
 }  // namespace
 
 void console_flush() {
@@ -224,14 +238,7 @@ void idle_wait(int64_t max_ms) {
         return;
     }
     const bool local = console_open() && con.taken;
-    int64_t wait = max_ms;
-    if (local) {
-        // A half-read sequence: wake when its ESC has waited long enough.
-        if (key_pending(con.decoder)) {
-            int64_t left = con.last_byte_ms + kEscWaitMs - monotonic_ms();
-            if (left < wait) wait = left > 0 ? left : 0;
-        }
-    }
+    int64_t wait = local ? key_wait_bound(max_ms) : max_ms;
     // A serial port's carrier wakes no poll(): the door looks at it again
     // each second, so a hang-up there is still found within one.
     if (line.modem && wait > 1000) wait = 1000;
@@ -262,9 +269,7 @@ void idle_wait(int64_t max_ms) {
     count += static_cast<nfds_t>(spies);
     if (ready <= 0) return;
     spy_poll_done(fds + first_spy, spies);
-    // A terminal that hung up would wake every poll: let it go.
-    if (local && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0)
-        lose_console();
+    if (local) check_hung_up(fds[0].revents);
     if (line.fd >= 0) com_wait_woke(fds[first_line].revents, line.out_fd >= 0 ? fds[first_line + 1].revents : 0);
 }
 
@@ -275,11 +280,7 @@ short console_wait(int fd, short events, int64_t max_ms) {
     read_keys();
     if (con.keys.count > 0) return 0;
     const bool local = console_open() && con.taken;
-    int64_t wait = max_ms;
-    if (local && key_pending(con.decoder)) {
-        int64_t left = con.last_byte_ms + kEscWaitMs - monotonic_ms();
-        if (wait < 0 || left < wait) wait = left > 0 ? left : 0;
-    }
+    const int64_t wait = local ? key_wait_bound(max_ms) : max_ms;
     pollfd fds[2];
     nfds_t count = 0;
     fds[count++] = pollfd{fd, events, 0};
@@ -287,8 +288,7 @@ short console_wait(int fd, short events, int64_t max_ms) {
     int timeout = wait < 0 ? -1 : wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     int ready = ::poll(fds, count, timeout);
     if (ready <= 0) return 0;
-    if (local && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[1].revents & POLLIN) == 0)
-        lose_console();
+    if (local) check_hung_up(fds[1].revents);
     return fds[0].revents;
 }
 

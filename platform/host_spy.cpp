@@ -28,8 +28,10 @@ namespace platform {
 
 namespace {
 
-// How long a spy has to take the request to run the shell.
+// How long a spy has to take the request to run the shell, and the news
+// of the call's end.
 constexpr int64_t kShellRequestMs = 2000;
+constexpr int64_t kEndSendMs = 200;
 
 // How often a door that is busy between waits reads its spies.
 constexpr int64_t kSpyBusyReadMs = 10;
@@ -92,10 +94,15 @@ bool same_screen(const TextScreen& a, const TextScreen& b) {
            std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
 }
 
+// Closes a spy's descriptor; the handlers let go of it first, before the
+// number may be another's.
+void release(const Spy& spy) {
+    if (spy.slot >= 0) sig_fd[spy.slot] = -1;
+    ::close(spy.fd);
+}
+
 void drop(size_t i) {
-    // The handlers let go of it before its descriptor may be another's.
-    if (server.spies[i].slot >= 0) sig_fd[server.spies[i].slot] = -1;
-    ::close(server.spies[i].fd);
+    release(server.spies[i]);
     server.spies.erase(server.spies.begin() + static_cast<std::ptrdiff_t>(i));
     if (server.typist == static_cast<int>(i))
         server.typist = -1;
@@ -120,6 +127,18 @@ bool push(Spy& spy) {
     }
     mark_between(spy);
     return true;
+}
+
+// Sends the spy's message, waiting at most ms for it to take it; false when
+// the spy is gone or did not take it all in time.
+bool send_within(Spy& spy, int64_t ms) {
+    const int64_t until = monotonic_ms() + ms;
+    while (push(spy) && !spy.out.empty()) {
+        const int64_t left = until - monotonic_ms();
+        pollfd p{spy.fd, POLLOUT, 0};
+        if (left <= 0 || (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)) return false;
+    }
+    return spy.out.empty();
 }
 
 std::string frame_message() {
@@ -181,11 +200,8 @@ void accept_spies() {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
         Spy spy;
         spy.fd = fd;
-        for (int slot = 0; slot < kSpyMax && spy.slot < 0; ++slot) {
-            bool taken = false;
-            for (const Spy& other : server.spies) taken = taken || other.slot == slot;
-            if (!taken) spy.slot = slot;
-        }
+        for (int slot = 0; slot < kSpyMax && spy.slot < 0; ++slot)
+            if (sig_fd[slot] < 0) spy.slot = slot;
         sig_between[spy.slot] = 0;
         sig_fd[spy.slot] = fd;
         // The greeting and the whole screen as it stands.
@@ -360,18 +376,7 @@ void spy_run_shell() {
     // What is on its way goes first, then the request. A spy that does not
     // take it within a while is not the sysop's to wait for.
     spy.out += spy_message(kSpyShell, "");
-    bool gone = false;
-    const int64_t until = monotonic_ms() + kShellRequestMs;
-    while (!gone && !spy.out.empty()) {
-        if (!push(spy)) {
-            gone = true;
-            break;
-        }
-        if (spy.out.empty()) break;
-        const int64_t left = until - monotonic_ms();
-        pollfd p{fd, POLLOUT, 0};
-        if (left <= 0 || (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)) gone = true;
-    }
+    bool gone = !send_within(spy, kShellRequestMs);
     // The spy has the shell until it says it is over or goes away; a
     // caller who hangs up meanwhile ends the wait, and the door then finds
     // the line lost.
@@ -431,12 +436,8 @@ void spy_close() {
     const std::string end = spy_message(kSpyEnd, server.farewell);
     for (Spy& spy : server.spies) {
         spy.out += end;
-        for (int tries = 0; tries < 10 && push(spy) && !spy.out.empty(); ++tries) {
-            pollfd p{spy.fd, POLLOUT, 0};
-            ::poll(&p, 1, 20);
-        }
-        if (spy.slot >= 0) sig_fd[spy.slot] = -1;
-        ::close(spy.fd);
+        send_within(spy, kEndSendMs);
+        release(spy);
     }
     server.spies.clear();
     ::close(server.listen_fd);
