@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -42,4 +43,10 @@ inline bool await(int fd, std::string_view text, std::string& seen, size_t* byte
         if (bytes != nullptr) *bytes += static_cast<size_t>(n);
     }
     return false;
+}
+
+// Removes a scratch directory and all in it; says so when it cannot.
+inline void remove_dir(const std::string& dir) {
+    const std::string rm = "rm -rf '" + dir + "'";
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
 }

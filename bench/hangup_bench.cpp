@@ -136,8 +136,7 @@ double one_run(const std::string& binary, bool stdio) {
     if (caller >= 0) ::close(caller);
     if (slave >= 0) ::close(slave);
     if (stdio) ::close(output);
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    remove_dir(dir);
     return took;
 }
 

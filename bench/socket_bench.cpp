@@ -121,8 +121,7 @@ void stop(Door& d) {
     if (d.caller >= 0) ::close(d.caller);
     if (d.output >= 0 && d.output != d.caller) ::close(d.output);
     if (d.pid > 0) ::waitpid(d.pid, nullptr, 0);
-    std::string rm = "rm -rf '" + d.dir + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", d.dir.c_str());
+    remove_dir(d.dir);
 }
 
 // The door's writes to its line (descriptor 3) until the first question
@@ -147,8 +146,7 @@ int writes_for_first_screen(const std::string& binary) {
             if (line.find("(3,") != std::string::npos) ++writes;
         std::printf("first screen: %zu bytes to the caller in %d writes\n", seen.size(), writes);
     }
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    remove_dir(dir);
     return writes;
 }
 

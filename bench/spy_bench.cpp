@@ -86,8 +86,7 @@ double stop(Door& d) {
     rusage ru{};
     int status = 0;
     if (d.pid > 0) ::wait4(d.pid, &status, 0, &ru);
-    std::string rm = "rm -rf '" + d.dir + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", d.dir.c_str());
+    remove_dir(d.dir);
     return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
 }

@@ -130,8 +130,7 @@ double one_run(const std::string& binary, Line line, const std::string& mode) {
     }
     ::close(caller);
     ::close(door);
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    remove_dir(dir);
     return took;
 }
 
