@@ -38,25 +38,46 @@ bool next_line(std::string_view& text, std::string_view& line) {
 
 Cp437 up_to_blank(std::string_view text) { return Cp437(text.substr(0, text.find(' '))); }
 
-bool remark(std::string_view line) { return line.size() > 3 && upper(line.substr(0, 3)) == "REM"; }
+// A line that begins with REM, or whose first character after blanks is
+// ';' or '#' as in every INI file: "; SYSOP SHELL=ON" is a setting put away.
+bool remark(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && (line[first] == ';' || line[first] == '#')) return true;
+    return line.size() > 3 && upper(line.substr(0, 3)) == "REM";
+}
 
-// "NODEn DEVICE=value", "NODEn TELNET=value" and "NODEn CHARSET=value"
-// anywhere in a line, for any node n.
-void read_line_keys(std::string_view line) {
-    if (remark(line)) return;
+// The line from its first character after blanks.
+std::string_view after_blanks(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+// The keys this door adds to KESTREL.INI count only at the start of their
+// line, so "NOSYSOP SHELL=ON" or a note after another key sets nothing.
+void own_value(std::string_view line, std::string_view key, Cp437& value) {
+    const std::string_view rest = after_blanks(line);
+    if (rest.size() < key.size() || upper(rest.substr(0, key.size())) != upper(key)) return;
+    INIVALUE(rest, key, value);
+}
+
+// "NODEn DEVICE=value", "NODEn TELNET=value" and "NODEn CHARSET=value" at
+// the start of a line, for any node n.
+void read_line_keys(std::string_view whole) {
+    if (remark(whole)) return;
+    const std::string_view line = after_blanks(whole);
     const Cp437 caps = upper(line);
-    for (size_t at = caps.find("NODE"); at != Cp437::npos; at = caps.find("NODE", at + 1)) {
-        size_t digits = at + 4, end = digits;
-        while (end < caps.size() && end - digits < 5 && caps[end] >= '0' && caps[end] <= '9') ++end;
-        if (end == digits) continue;
-        for (std::string_view key : {" DEVICE=", " TELNET=", " CHARSET="}) {
-            if (caps.compare(end, key.size(), key) != 0) continue;
-            Cp437 value;
-            INIVALUE(line.substr(at), caps.substr(at, end + key.size() - at), value);
-            int node = text_number(caps.substr(digits, end - digits));
-            (key == " DEVICE=" ? Config.Devices : key == " TELNET=" ? Config.Telnet : Config.Charsets)[node] = value;
-            return;
-        }
+    if (caps.compare(0, 4, "NODE") != 0) return;
+    constexpr size_t digits = 4;
+    size_t end = digits;
+    while (end < caps.size() && end - digits < 5 && caps[end] >= '0' && caps[end] <= '9') ++end;
+    if (end == digits) return;
+    for (std::string_view key : {" DEVICE=", " TELNET=", " CHARSET="}) {
+        if (caps.compare(end, key.size(), key) != 0) continue;
+        Cp437 value;
+        INIVALUE(line, caps.substr(0, end + key.size()), value);
+        int node = text_number(caps.substr(digits, end - digits));
+        (key == " DEVICE=" ? Config.Devices : key == " TELNET=" ? Config.Telnet : Config.Charsets)[node] = value;
+        return;
     }
 }
 
@@ -259,10 +280,10 @@ void read_config() {
             if (!nodes.empty()) Door.NodeCount = text_number(nodes);
         }
         INIVALUE(line, "detect rip/ansi=", Config.DetectSetting);
-        INIVALUE(line, "SYSOP SHELL=", shell);
-        INIVALUE(line, "SPY DIR=", Config.SpyDir);
-        INIVALUE(line, "SESSION LOG=", Config.SessionLog);
-        INIVALUE(line, "INACTIVITY=", inactivity);
+        own_value(line, "SYSOP SHELL=", shell);
+        own_value(line, "SPY DIR=", Config.SpyDir);
+        own_value(line, "SESSION LOG=", Config.SessionLog);
+        own_value(line, "INACTIVITY=", inactivity);
         // "NODE1=" is not found in "NODE1 COMPORT=" nor in "NODE11=".
         INIVALUE(line, "NODE" + n + "=", node.DATA);
         INIVALUE(line, "NODE" + n + " COMPORT=", node.COMPORT);

@@ -100,6 +100,10 @@ TEST(Inivalue, TakesTheRestOfTheLine) {
         {"REM BBS NAME=Remark", "BBS NAME=", "(unchanged)"},
         {"REM", "REM", ""},  // three letters are no remark
         {"Remote BBS NAME=X", "BBS NAME=", "(unchanged)"},
+        {"; BBS NAME=Put Away", "BBS NAME=", "(unchanged)"},
+        {"  # BBS NAME=Put Away", "BBS NAME=", "(unchanged)"},
+        {"\t;BBS NAME=Put Away", "BBS NAME=", "(unchanged)"},
+        {"BBS NAME=A;B#C", "BBS NAME=", "A;B#C"},  // only a first character makes a remark
         {"BBS TYPE=GAP", "BBS NAME=", "(unchanged)"},
         {"", "BBS NAME=", "(unchanged)"},
     };
@@ -218,6 +222,51 @@ TEST_F(Kestrel, KeysCountWhereverTheyStand) {
     EXPECT_EQ(port_settings(2).IRQ, "7");
     EXPECT_EQ(port_settings(2).BASE, "");
     EXPECT_FALSE(door::Config.SysopShell);  // off unless turned on
+}
+
+// A setting copied from a forum with its remark sign is put away, and the
+// door's own keys count only at the start of their line; the keys of the
+// original file are still found anywhere in theirs.
+TEST_F(Kestrel, RemarksAndTheDoorsOwnKeys) {
+    struct {
+        std::string line;
+        bool shell;
+        std::string device, spy;
+    } cases[] = {
+        {"SYSOP SHELL=ON", true, "", ""},
+        {"   sysop shell=on", true, "", ""},
+        {"; SYSOP SHELL=ON", false, "", ""},
+        {"# SYSOP SHELL=ON", false, "", ""},
+        {"  ;SYSOP SHELL=ON", false, "", ""},
+        {"REM SYSOP SHELL=ON", false, "", ""},
+        {"NOSYSOP SHELL=ON", false, "", ""},
+        {"BBS TYPE=RA SYSOP SHELL=ON", false, "", ""},
+        {"NODE1 DEVICE=STDIO", false, "STDIO", ""},
+        {"  NODE1 DEVICE=STDIO", false, "STDIO", ""},
+        {"; NODE1 DEVICE=STDIO", false, "", ""},
+        {"#NODE1 DEVICE=STDIO", false, "", ""},
+        {"XNODE1 DEVICE=STDIO", false, "", ""},
+        {"SPY DIR=/srv/spy", false, "", "/srv/spy"},
+        {"# SPY DIR=/srv/spy", false, "", ""},
+        {"OLD SPY DIR=/srv/spy", false, "", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        door::Config = {};
+        Door = {};
+        ASSERT_EQ(start_ini("BBS NAME=A\r\nNODES=1\r\n" + c.line + "\r\n"), -1);
+        EXPECT_EQ(door::Config.SysopShell, c.shell);
+        EXPECT_EQ(node_device(1), c.device);
+        EXPECT_EQ(door::Config.SpyDir, c.spy);
+    }
+    // The original keys: a remark sign puts them away too, a word before
+    // them does not.
+    door::Config = {};
+    Door = {};
+    ASSERT_EQ(start_ini("BBS NAME=A\r\n; BBS NAME=B\r\nNODES=1\r\nmy NODE1=/drop/DOOR.SYS\r\n# NODES=4\r\n"), -1);
+    EXPECT_EQ(Door.BbsName, "A");
+    EXPECT_EQ(Door.NodeCount, 1);
+    EXPECT_EQ(node_settings(1).DATA, "/drop/DOOR.SYS");
 }
 
 TEST_F(Kestrel, EveryNodeKeepsItsDevice) {
