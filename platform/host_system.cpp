@@ -31,6 +31,9 @@ std::string the_command_line;
 // The sysop's shell while it runs, for the signal handlers; its process
 // id is its process group's.
 volatile sig_atomic_t shell_pid = 0;
+// A shell ran in this door: the jobs it left behind are the door's
+// children from then on, and end with the door.
+volatile sig_atomic_t shell_ran = 0;
 
 // How long the shell and its jobs have to end after a hang-up, and then
 // to go after being killed.
@@ -88,7 +91,9 @@ int children(pid_t* pids, int max) {
 bool signal_shell(pid_t shell, int sig) {
     reap();
     bool left = false;
-    if (::kill(-shell, 0) == 0) {
+    // With no shell running only its leftovers are signalled: kill(-0)
+    // would be the door's own group.
+    if (shell > 0 && ::kill(-shell, 0) == 0) {
         left = true;
         ::kill(-shell, sig);
     }
@@ -107,7 +112,7 @@ bool signal_shell(pid_t shell, int sig) {
 
 bool shell_signal_stop() {
     pid_t pid = shell_pid;
-    if (pid <= 0) return false;
+    if (pid <= 0 && shell_ran == 0) return false;
     // A shell and its jobs end on a hang-up; a stopped one is woken to get
     // it. The hang-up is sent again now and then for the jobs that come to
     // the door as their parents go.
@@ -119,7 +124,7 @@ bool shell_signal_stop() {
         } else {
             reap();
             pid_t any[1];
-            if (::kill(-pid, 0) != 0 && children(any, 1) <= 0) return true;
+            if ((pid <= 0 || ::kill(-pid, 0) != 0) && children(any, 1) <= 0) return true;
         }
         nap_ms(5);
     }
@@ -138,6 +143,9 @@ void set_command_line(int argc, char** argv) {
 }
 
 void exit_program(int code) {
+    // Jobs the sysop's shell left running end with the door, before the
+    // terminal they may be using is given back.
+    shell_signal_stop();
     console_flush();
     spy_close();
     console_restore();
@@ -178,16 +186,16 @@ void run_shell() {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) throw_errno(errno, "start " + shell);
     console_suspend();
-    // Jobs the shell leaves behind come to the door, which can then end
-    // them with the shell.
+    // Jobs the shell leaves behind come to the door, which ends them with
+    // the shell or, when the shell exits first, as the door ends.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    shell_ran = 1;
     // A signal finds the shell recorded as soon as it exists.
     block_end_signals(true);
     pid_t pid = ::fork();
     if (pid < 0) {
         int err = errno;
         block_end_signals(false);
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         ::close(report[0]);
         ::close(report[1]);
         console_resume();
@@ -223,7 +231,6 @@ void run_shell() {
     }
     shell_pid = 0;
     console_foreground(0);
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     console_resume();
     if (got == static_cast<ssize_t>(sizeof exec_errno)) throw_errno(exec_errno, "start " + shell);
 }

@@ -3,10 +3,11 @@
 
 namespace platform {
 
-// Ends the sysop's shell if one is running, for a door that is ended by a
-// signal meanwhile: the shell's process group and every job it left hang up,
-// and after a bounded wait are killed; returns once they are gone or the
-// wait is over. Async-signal-safe. True when there was a shell.
+// Ends the sysop's shell if one is running, and the jobs any shell of the
+// run left behind, for a door that ends (by a signal or its own way out):
+// the shell's process group and every job it left hang up, and after a
+// bounded wait are killed; returns once they are gone or the wait is over.
+// Async-signal-safe. True when a shell ran.
 bool shell_signal_stop();
 
 }  // namespace platform

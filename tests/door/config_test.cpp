@@ -233,22 +233,14 @@ TEST_F(Kestrel, RemarksAndTheDoorsOwnKeys) {
         bool shell;
         std::string device, spy;
     } cases[] = {
-        {"SYSOP SHELL=ON", true, "", ""},
-        {"   sysop shell=on", true, "", ""},
-        {"; SYSOP SHELL=ON", false, "", ""},
-        {"# SYSOP SHELL=ON", false, "", ""},
-        {"  ;SYSOP SHELL=ON", false, "", ""},
-        {"REM SYSOP SHELL=ON", false, "", ""},
-        {"NOSYSOP SHELL=ON", false, "", ""},
-        {"BBS TYPE=RA SYSOP SHELL=ON", false, "", ""},
-        {"NODE1 DEVICE=STDIO", false, "STDIO", ""},
-        {"  NODE1 DEVICE=STDIO", false, "STDIO", ""},
-        {"; NODE1 DEVICE=STDIO", false, "", ""},
-        {"#NODE1 DEVICE=STDIO", false, "", ""},
-        {"XNODE1 DEVICE=STDIO", false, "", ""},
-        {"SPY DIR=/srv/spy", false, "", "/srv/spy"},
-        {"# SPY DIR=/srv/spy", false, "", ""},
-        {"OLD SPY DIR=/srv/spy", false, "", ""},
+        {"SYSOP SHELL=ON", true, "", ""},           {"   sysop shell=on", true, "", ""},
+        {"; SYSOP SHELL=ON", false, "", ""},        {"# SYSOP SHELL=ON", false, "", ""},
+        {"  ;SYSOP SHELL=ON", false, "", ""},       {"REM SYSOP SHELL=ON", false, "", ""},
+        {"NOSYSOP SHELL=ON", false, "", ""},        {"BBS TYPE=RA SYSOP SHELL=ON", false, "", ""},
+        {"NODE1 DEVICE=STDIO", false, "STDIO", ""}, {"  NODE1 DEVICE=STDIO", false, "STDIO", ""},
+        {"; NODE1 DEVICE=STDIO", false, "", ""},    {"#NODE1 DEVICE=STDIO", false, "", ""},
+        {"XNODE1 DEVICE=STDIO", false, "", ""},     {"SPY DIR=/srv/spy", false, "", "/srv/spy"},
+        {"# SPY DIR=/srv/spy", false, "", ""},      {"OLD SPY DIR=/srv/spy", false, "", ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.line);

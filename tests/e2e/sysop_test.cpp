@@ -116,3 +116,21 @@ TEST(Sysop, SignalDuringTheShellEndsTheShellAndItsJobs) {
     EXPECT_TRUE(wait_until([&] { return gone(*job); }, 5000)) << "the shell's job survives";
     EXPECT_NE(::kill(-*shell, 0), 0) << "a process of the shell's group survives";
 }
+
+// A job the sysop leaves running when he exits the shell ends with the
+// door, as the caller is sent back.
+TEST(Sysop, AJobLeftByTheShellEndsWithTheDoor) {
+    Tmux t;
+    ASSERT_NO_FATAL_FAILURE(start_with_status_bar(t));
+    t.send_keys({"F5"});
+    ASSERT_TRUE(wait_until([&] { return t.query("#{alternate_on}") == "0"; }, 10000));
+    t.send_text("sleep 1000 & echo $! > job.pid; exit");
+    t.send_keys({"Enter"});
+    auto job = pid_in(t, "job.pid");
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(wait_until([&] { return t.query("#{alternate_on}") == "1"; }, 10000)) << t.screen();
+    EXPECT_FALSE(gone(*job)) << "the job ends only with the door";
+    t.send_keys({"F8"});
+    expect_given_back(t);
+    EXPECT_TRUE(wait_until([&] { return gone(*job); }, 5000)) << "the shell's job outlives the door";
+}
