@@ -1,6 +1,7 @@
 // The error trap: a run-time failure that no routine handles ends here. It
 // is logged to ERROR.LOG, shown to the sysop in a box, and the run ends
-// with exit code 0; the caller on the line sees none of it.
+// with exit code 0; the caller on the line sees none of it. A failure the
+// game goes on after is logged and shown the same way.
 #include "game/errtrap.h"
 
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace {
 constexpr const char* kRunTime = "Kestrel run-time";
 constexpr int kFieldWidth = 30;
 constexpr int kCountdown = 10;
+// How long a failure the game goes on after keeps its box up.
+constexpr int16_t kNoteSeconds = 3;
 
 // The record's own line break; the record as a whole ends with CR LF.
 const Cp437 kLfCr = "\n\r";
@@ -95,7 +98,7 @@ Cp437 error_box(int16_t number) {
         blank_line,
         left + "\xC0" + rule + "\xD9\x1b[1;0m",
     };
-    const Cp437& crlf = door::Door.CrLf;
+    const Cp437& crlf = kLfCr;
     Cp437 box = "\x1b[1;1H\x1b[40m";
     for (int i = 0; i < 5; ++i) box += crlf;
     for (const Cp437& line : lines) box += crlf + line;
@@ -134,7 +137,36 @@ void tell_unlogged(const Cp437& record_line, const platform::RunError& why) {
     platform::exit_program(0);
 }
 
+// The box for the sysop alone: the caller's line is kept out of it.
+void show_box(int16_t number) {
+    door::LocalScreenOnly sysop_only;
+    door::DOORPUTS(error_box(number), 0, 1);
+}
+
 }  // namespace
+
+void ERRNOTE(const platform::RunError& failure) {
+    const int16_t number = failure.number();
+    // The box stands over the sysop's view of the game for a few seconds;
+    // then his screen is the caller's again, as it was, and the game goes on.
+    const platform::TextScreen before = platform::screen();
+    show_box(number);
+    try {
+        platform::append_file("ERROR.LOG", error_record(number) + "\r\n");
+    } catch (const platform::RunError& why) {
+        tell_unlogged(failure_line(number), why);
+    }
+    door::WAITSECS(kNoteSeconds);
+    platform::TextScreen& now = platform::screen();
+    // The status bar below the window is the door's own and stays current.
+    for (int row = before.top; row <= before.bottom && row <= platform::kScreenRows - 2; ++row)
+        now.cells[static_cast<size_t>(row - 1)] = before.cells[static_cast<size_t>(row - 1)];
+    now.row = before.row;
+    now.col = before.col;
+    now.attr = before.attr;
+    now.wrap_pending = before.wrap_pending;
+    platform::console_flush();
+}
 
 void ERRTRAP(const platform::RunError& failure) {
     door::DOORREC& d = door::Door;
@@ -143,12 +175,8 @@ void ERRTRAP(const platform::RunError& failure) {
     d.CrLf = kLfCr;
     Cp437 record = error_record(number);
 
-    // The box is for the sysop alone: the caller's line is kept out of it.
     d.GraphMode = 1;
-    {
-        door::LocalScreenOnly sysop_only;
-        door::DOORPUTS(error_box(number), 0, 1);
-    }
+    show_box(number);
 
     // One write per record: two nodes failing at once never interleave. A
     // log that cannot be written is told to the sysop and ends the run at

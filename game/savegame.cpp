@@ -11,6 +11,7 @@
 #include "door/door.h"
 #include "door/numbers.h"
 #include "door/session_log.h"
+#include "game/errtrap.h"
 #include "game/gamerec.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
@@ -248,8 +249,9 @@ void read_saved_game(std::string_view text) {
     Game.Room = saved.Room;
 }
 
-void SAVEGAME() {
-    SaveSlot slot = UserDirName();
+namespace {
+
+void write_saved_game(const SaveSlot& slot) {
     // A missing directory is a missing path, not a missing file.
     Cp437 dir = GameDir.empty() ? Cp437(".") : GameDir;
     if (!platform::dir_exists(dir)) throw platform::RunError(platform::kPathNotFound, "no " + dir);
@@ -259,8 +261,8 @@ void SAVEGAME() {
     door::session_event("Game saved in area " + slot.area + ".");
 }
 
-void LOADGAME() {
-    SaveSlot slot = UserDirName();
+// True when the area held a game, which is now the game in progress.
+bool read_saved_area(const SaveSlot& slot) {
     int err = 0;
     std::string path = slot.path;
     std::optional<std::string> text = platform::read_file(path, &err);
@@ -270,14 +272,46 @@ void LOADGAME() {
         path = slot.old_path;
         text = platform::read_file(path, &err);
     }
-    if (!text && err == ENOENT) {
+    if (!text && err == ENOENT) return false;
+    if (!text) unreadable(err, path);
+    read_saved_game(*text);
+    door::session_event("Game loaded from area " + slot.area + ".");
+    return true;
+}
+
+// A save that fails costs the caller nothing but the save: he reads one
+// line while the sysop has the record and the box, and the game goes on
+// with an earlier save of the area as it was.
+void not_done(const platform::RunError& failure, const Cp437& line) {
+    door::DOORPUTS("``^" + line, 1, 1);
+    ERRNOTE(failure);
+}
+
+}  // namespace
+
+void SAVEGAME() {
+    SaveSlot slot = UserDirName();
+    try {
+        write_saved_game(slot);
+    } catch (const platform::RunError& failure) {
+        not_done(failure, "[ Sorry! The Game Could Not Be Saved In Area " + slot.area + " ]");
+    }
+}
+
+void LOADGAME() {
+    SaveSlot slot = UserDirName();
+    bool found = false;
+    try {
+        found = read_saved_area(slot);
+    } catch (const platform::RunError& failure) {
+        not_done(failure, "[ Sorry! The Game In Area " + slot.area + " Could Not Be Loaded ]");
+        return;
+    }
+    if (!found) {
         door::DOORPUTS("``^[ Sorry! No Game Stored In Area " + slot.area + " ]", 1, 1);
         door::WAITSECS(3);
         return;
     }
-    if (!text) unreadable(err, path);
-    read_saved_game(*text);
-    door::session_event("Game loaded from area " + slot.area + ".");
     door::DOORPUTS("``@[ Game Restored From Area }" + slot.area + "@ ]", 0, 0);
     door::WAITSECS(2);
 }

@@ -153,7 +153,9 @@ TEST(Saves, EmptyAreaGoesOn) {
 // A saved file the game did not write ends the run through the error
 // trap, under the name of the routine that asked for the area; the file
 // itself is left as it was.
-TEST(Saves, DamagedFileEndsInTheErrorLog) {
+// A damaged save is logged and boxed for the sysop; the caller is told in
+// one line and plays on with the game he had.
+TEST(Saves, DamagedFileIsLoggedAndTheGameGoesOn) {
     // 19 room names, then the numbers: 25 places, 114 exits.
     std::string names, numbers;
     for (int i = 0; i < 19; ++i) names += "Front Room\r\n";
@@ -171,8 +173,11 @@ TEST(Saves, DamagedFileEndsInTheErrorLog) {
         write_file(bbs.area(1), c.text);
         ASSERT_NO_FATAL_FAILURE(bbs.start());
         play(t, "LOAD");
-        type_line(t, "1");
-        expect_error_trap(t);
+        const std::string before = type_line(t, "1");
+        // The box stands for a few seconds over the line the caller reads.
+        EXPECT_TRUE(t.wait_for("An Error Has Occured In Module")) << t.screen();
+        std::string after = await_question(t, before);
+        EXPECT_NE(after.find("You are in the Front Room."), std::string::npos) << after;
         auto log = t.file("ERROR.LOG");
         expect_one_record(log, "UserDirName");
         // An unreadable number is a type mismatch or, for a short file,
@@ -184,7 +189,28 @@ TEST(Saves, DamagedFileEndsInTheErrorLog) {
         }
         EXPECT_FALSE(e2e::read_text(bbs.home + "/ERROR.LOG"));
         EXPECT_EQ(e2e::read_text(bbs.area(1)), c.text);
+        after = answer(t, "E");
+        EXPECT_NE(after.find("You are in the Bathroom."), std::string::npos) << after;
     }
+}
+
+// A save that cannot be written (here a directory stands where the file
+// goes, which no user, root included, can rename over): the caller is
+// told so and plays on, and the sysop has the record.
+TEST(Saves, UnwritableSaveCostsOnlyTheSave) {
+    e2e::Tmux t;
+    Bbs bbs(t);
+    ::mkdir(bbs.game_dir.c_str(), 0755);
+    ::mkdir(bbs.area(3).c_str(), 0755);
+    write_file(bbs.area(3) + "/in-the-way", "x");
+    ASSERT_NO_FATAL_FAILURE(bbs.start());
+    play(t, "SAVE");
+    std::string after = answer(t, "3");
+    EXPECT_NE(after.find("[ Sorry! The Game Could Not Be Saved In Area 3 ]"), std::string::npos) << after;
+    expect_one_record(t.file("ERROR.LOG"), "UserDirName");
+    EXPECT_EQ(e2e::read_text(bbs.area(3) + "/in-the-way"), "x");
+    after = answer(t, "E");
+    EXPECT_NE(after.find("You are in the Bathroom."), std::string::npos) << after;
 }
 
 // The game's directory is made once a run, before the first game; a plain
@@ -243,7 +269,9 @@ TEST(Saves, UnwritableErrorLogIsToldOnTheTerminal) {
     ASSERT_EQ(::symlink("/dev/full", (t.dir() + "/ERROR.LOG").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(bbs.start());
     play(t, "LOAD");
-    type_line(t, "1");
+    await_question(t, type_line(t, "1"));
+    // The call goes on; the sysop's terminal has the note after it.
+    t.send_keys({"F8"});
     EXPECT_EQ(t.exit_code(), 0);
     ASSERT_TRUE(t.wait_for("DONE>")) << t.screen();
     // The lines are longer than the terminal's rows: they are compared

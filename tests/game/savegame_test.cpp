@@ -23,6 +23,7 @@
 #include "platform/run_error.h"
 #include "fake/in_child.h"
 #include "fake/scratch_dir.h"
+#include "fake/screen_text.h"
 #include "game_fixture.h"
 
 using namespace game;
@@ -48,6 +49,34 @@ int16_t failure_of(void (*routine)()) {
         return e.number();
     }
     return 0;
+}
+
+// A save or load that fails and the call goes on: the routine returns, the
+// text window shows the caller's line, and the sysop has the ERROR.LOG
+// record (written in a directory of its own; a record that could not be
+// written is left on his terminal instead). Gives the number the record
+// names, or 0 when there is none.
+int16_t noted_failure(void (*routine)(), std::string_view line) {
+    fake::ScratchDir logs;
+    const fs::path was = fs::current_path();
+    fs::current_path(logs.path());
+    bool returned = false;
+    try {
+        routine();
+        returned = true;
+    } catch (const platform::RunError& e) {
+        ADD_FAILURE() << "the failure ended the call: " << e.number();
+    }
+    fs::current_path(was);
+    if (!returned) return 0;
+    EXPECT_NE(fake::window_text().find(line), std::string::npos) << fake::window_text();
+    // The box has come and gone: the sysop's screen is the caller's again.
+    EXPECT_EQ(fake::window_text().find("An Error Has Occured In Module"), std::string::npos) << fake::window_text();
+    const std::string record = read_all(fs::path(logs.path()) / "ERROR.LOG") + fake::exit_note();
+    const std::string reports = "reports Kestrel run-time error ";
+    size_t at = record.find(reports);
+    if (at == std::string::npos) return 0;
+    return static_cast<int16_t>(std::atoi(record.c_str() + at + reports.size()));
 }
 
 // What a restore may change, side by side.
@@ -379,11 +408,11 @@ TEST_F(SaveGame, DamagedFileLeavesTheGameAlone) {
     }
 }
 
-TEST_F(SaveGame, DamagedFileOnLoadReachesTheTrap) {
+TEST_F(SaveGame, DamagedFileOnLoadIsNotedAndTheGameGoesOn) {
     write_all(dir / "ANNA_LEE.SA5", "Front Room\r\n");
     const GAMEREC before = Game;
     fake::local_type("5\r");
-    EXPECT_EQ(failure_of(LOADGAME), platform::kInputPastEnd);
+    EXPECT_EQ(noted_failure(LOADGAME, "[ Sorry! The Game In Area 5 Could Not Be Loaded ]"), platform::kInputPastEnd);
     expect_same_position(Game, before);
 }
 
@@ -394,16 +423,32 @@ TEST_F(SaveGame, FullDiskKeepsTheEarlierSave) {
     Game.Room = Game.ShownRoom = kOffice;
     fake::fail_sys(fake::Sys::kWrite, ENOSPC);
     fake::local_type("1\r");
-    EXPECT_EQ(failure_of(SAVEGAME), platform::kDiskFull);
+    EXPECT_EQ(noted_failure(SAVEGAME, "[ Sorry! The Game Could Not Be Saved In Area 1 ]"), platform::kDiskFull);
     fake::fail_sys(fake::Sys::kWrite, 0);
     EXPECT_EQ(read_all(dir / "ANNA_LEE.SA1"), earlier);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(Game.Room, kOffice);  // the game in play goes on
 }
 
 TEST_F(SaveGame, MissingDirectoryIsAMissingPath) {
     GameDir = (dir / "PLUMHALL").string();
     fake::local_type("1\r");
-    EXPECT_EQ(failure_of(SAVEGAME), platform::kPathNotFound);
+    EXPECT_EQ(noted_failure(SAVEGAME, "[ Sorry! The Game Could Not Be Saved In Area 1 ]"), platform::kPathNotFound);
+}
+
+// The caller on the line reads the one line; the box and the record are
+// the sysop's alone.
+TEST_F(SaveGame, TheCallerReadsOneLineAndNoBox) {
+    fake::fresh_door(true);
+    Door.FirstName = "Anna";
+    Door.LastName = "Lee";
+    GameDir = (dir / "PLUMHALL").string();
+    fake::sent().clear();
+    fake::caller_type("2\r", 100);  // after the purge of type-ahead
+    EXPECT_EQ(noted_failure(SAVEGAME, "[ Sorry! The Game Could Not Be Saved In Area 2 ]"), platform::kPathNotFound);
+    EXPECT_NE(fake::sent().find("[ Sorry! The Game Could Not Be Saved In Area 2 ]"), std::string::npos) << fake::sent();
+    EXPECT_EQ(fake::sent().find("Program Error"), std::string::npos) << fake::sent();
+    EXPECT_EQ(fake::sent().find("Path not found"), std::string::npos) << fake::sent();
 }
 
 // An area saved under the name earlier versions gave it is still read,
@@ -429,8 +474,8 @@ TEST_F(SaveGame, OldNameIsReadUntilTheAreaIsSavedAgain) {
 }
 
 // What is not a saved game's file (a FIFO, a device, a directory, a file
-// far longer than any save) reaches the trap at once, the game untouched.
-TEST_F(SaveGame, NoFileOrAHugeOneReachesTheTrap) {
+// far longer than any save) is refused at once, the game untouched.
+TEST_F(SaveGame, NoFileOrAHugeOneIsRefused) {
     const fs::path area = dir / "ANNA_LEE.SA1";
     std::string huge = saved_game_text();
     while (huge.size() <= 2 * platform::kTextFileMax) huge += "0\r\n";
@@ -452,7 +497,7 @@ TEST_F(SaveGame, NoFileOrAHugeOneReachesTheTrap) {
         c.make();
         int number = fake::in_child([&] {
             fake::local_type("1\r");
-            int16_t n = failure_of(LOADGAME);
+            int16_t n = noted_failure(LOADGAME, "[ Sorry! The Game In Area 1 Could Not Be Loaded ]");
             return Game.Room == before.Room && Game.RoomName == before.RoomName ? n : 1;
         });
         EXPECT_EQ(number, c.number);
