@@ -5,18 +5,26 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/console.h"
 #include "platform/host_console.h"
+#include "platform/host_serial.h"
 #include "platform/host_spy.h"
 #include "platform/keydecode.h"
 #include "platform/render.h"
@@ -122,11 +130,78 @@ void give_back() {
     sig_taken = 0;  // after the change, so a signal meanwhile puts it back
 }
 
-// The console, opened on first use. The caller on standard input and
-// output means the terminal is the caller's, not the sysop's: it is given
-// back and the run is headless from then on.
+// A terminal by its device number, anything else (a pipe, a socket, a
+// file) by its file system's device and inode: never by a name, which a
+// board can spell in many ways (/dev/tty, /dev/pts/3, /dev/stdin, FD:0).
+struct Identity {
+    bool terminal = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+// The terminal behind /dev/tty, the controlling terminal, is named by
+// TIOCGDEV; for any other terminal it is the same as its own number.
+std::optional<Identity> identity_of(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    if (S_ISCHR(st.st_mode) && ::isatty(fd)) {
+        unsigned int real = 0;
+        if (::ioctl(fd, TIOCGDEV, &real) == 0) return Identity{true, static_cast<dev_t>(real), 0};
+        return Identity{true, st.st_rdev, 0};
+    }
+    return Identity{false, st.st_dev, st.st_ino};
+}
+
+// The terminal a line not yet open will be: a descriptor the board left
+// open, or a device by path (looked at, not opened: opening a serial port
+// would raise its modem lines). /dev/tty is the controlling terminal.
+std::optional<Identity> selected_identity(const std::string& device, const Identity& console) {
+    std::string kind = device.substr(0, 3);
+    for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (kind == "FD:") {
+        int fd = -1;
+        const char* digits = device.c_str() + 3;
+        auto [end, ec] = std::from_chars(digits, device.c_str() + device.size(), fd);
+        if (ec != std::errc{} || *end != '\0') return std::nullopt;
+        return identity_of(fd);
+    }
+    if (device.empty() || device.front() != '/') return std::nullopt;  // a socket, a port by number
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return std::nullopt;
+    if (st.st_rdev == ::makedev(5, 0)) return console;
+    return Identity{true, st.st_rdev, 0};
+}
+
+// Whether the terminal on fd is the caller's: the line's own, or where
+// the caller's bytes come from. Worked out again only when the line
+// changes, since every key read asks.
+bool callers_terminal(int fd) {
+    static int last_in = -2, last_out = -2, last_fd = -2;
+    static std::string last_selected;
+    static bool last_answer = false;
+    int in = -1, out = -1;
+    com_line_fds(in, out);
+    const std::string& selected = com_selected();
+    if (in == last_in && out == last_out && fd == last_fd && selected == last_selected) return last_answer;
+    last_in = in, last_out = out, last_fd = fd, last_selected = selected;
+    last_answer = false;
+    const std::optional<Identity> console = identity_of(fd);
+    if (!console) return last_answer;
+    if (in >= 0 || out >= 0) {
+        for (int line_fd : {in, out})
+            if (identity_of(line_fd) == console) last_answer = true;
+    } else if (selected_identity(selected, *console) == console) {
+        last_answer = true;
+    }
+    return last_answer;
+}
+
+// The console, opened on first use. A terminal that is the caller's (his
+// line, or standard input and output with the caller on them) is not the
+// sysop's: it is given back and the run is headless from then on.
 bool console_open() {
-    if (con.fd >= 0 && com_on_stdio()) {
+    if (con.fd >= 0 && (com_on_stdio() || callers_terminal(con.fd))) {
         // Nothing more reaches that terminal, a note neither.
         con.exit_note.clear();
         console_restore();
@@ -138,7 +213,7 @@ bool console_open() {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;  // no controlling terminal
     termios t{};
-    if (::tcgetattr(fd, &t) != 0) {
+    if (::tcgetattr(fd, &t) != 0 || callers_terminal(fd)) {
         ::close(fd);
         return false;
     }

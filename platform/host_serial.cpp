@@ -620,6 +620,13 @@ bool com_wait_hangup(int64_t ms) {
 
 bool com_on_stdio() { return stdio_named; }
 
+void com_line_fds(int& in, int& out) {
+    in = line.open ? line.in_fd : -1;
+    out = line.open ? line.out_fd : -1;
+}
+
+const std::string& com_selected() { return selected; }
+
 void com_charset(Charset charset) {
     if (!line.open) return;
     line.charset = charset;

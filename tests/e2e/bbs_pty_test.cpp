@@ -2,6 +2,7 @@
 // input and output and its controlling terminal are the caller's. Nothing
 // of the sysop's console may reach that terminal, and the door never goes
 // on without the caller's line.
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,4 +68,48 @@ TEST(BbsPty, ANodeWithoutItsLineDoesNotStart) {
     auto log = t.file("ERROR.LOG");
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("node 1: The serial line cannot be opened"), std::string::npos) << *log;
+}
+
+// Every way a board can name the caller's own terminal as the line: the
+// door sees by the terminal's device number that it is the caller's, and
+// runs headless. The caller sees no status bar and no alternate screen,
+// and his own F5 and Up keys are no sysop's keys: no shell, no minutes.
+TEST(BbsPty, TheCallersOwnTerminalIsNeverTheConsole) {
+    const std::string door32 = "1\r\n0\r\n38400\r\nPty Board\r\n1\r\nPat Caller\r\nPat\r\n10\r\n45\r\n1\r\n1\r\n";
+    struct {
+        const char* what;
+        std::string node_lines, drop_name, drop, args;
+    } cases[] = {
+        {"DOOR32.SYS comm type 1, handle 0", "", "DOOR32.SYS", door32, ""},
+        {"DEVICE=FD:0 for the node", "NODE1 DEVICE=FD:0\r\n", "door.sys", kDoorSys, ""},
+        {"DEVICE=FD:1 on the command line", "", "door.sys", kDoorSys, "DEVICE=FD:1"},
+        {"/dev/tty", "NODE1 DEVICE=/dev/tty\r\n", "door.sys", kDoorSys, ""},
+        {"/dev/stdin", "NODE1 DEVICE=/dev/stdin\r\n", "door.sys", kDoorSys, ""},
+        {"/proc/self/fd/0", "NODE1 DEVICE=/proc/self/fd/0\r\n", "door.sys", kDoorSys, ""},
+        {"the terminal's own name", "", "door.sys", kDoorSys, "DEVICE=$(tty)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tmux t;
+        board(t, c.node_lines + "SYSOP SHELL=ON\r\n", c.drop);
+        // The pane shows an alternate screen, as the sysop's console takes one.
+        std::ofstream(t.dir() + "/tmux.conf", std::ios::app) << "set -g alternate-screen on\n";
+        if (c.drop_name != "door.sys") {
+            write_file(t.dir() + "/" + c.drop_name, c.drop);
+            std::string ini = *t.file("KESTREL.INI");
+            ini.replace(ini.find("NODE1=door.sys"), 14, "NODE1=" + c.drop_name);
+            write_file(t.dir() + "/KESTREL.INI", ini);
+        }
+        ASSERT_TRUE(t.start(
+            {.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}, {"SHELL", "/bin/sh"}}, .args = c.args + " FX=OFF"}));
+        ASSERT_TRUE(t.wait_for("Care For Instructions? (Y/n) :")) << t.screen();
+        EXPECT_EQ(t.query("#{alternate_on}"), "0");
+        EXPECT_EQ(t.screen().find("The Plumhall \u25a0"), std::string::npos) << t.screen();
+        t.send_keys({"F5", "Up", "Up", "Up"});
+        std::string room = answer(t, "N");
+        EXPECT_NE(room.find("You are in the Front Room."), std::string::npos) << room;
+        EXPECT_EQ(room.find("Exited To"), std::string::npos) << room;
+        EXPECT_NE(room.find("[45 mins]"), std::string::npos) << room;
+        EXPECT_EQ(t.query("#{alternate_on}"), "0");
+    }
 }
