@@ -123,6 +123,21 @@ void choose_line() {
     platform::com_select(Config.Line, Config.LineTelnet);
 }
 
+// The caller's line of this run is standard input and output.
+bool node_line_is_stdio() {
+    choose_line();
+    return upper(Config.Line) == "STDIO";
+}
+
+// A local game is played on the sysop's terminal; a run that has none
+// would wait for ever for keys nobody can type.
+void need_a_terminal() {
+    if (platform::console_present()) return;
+    const Cp437 message = "A local game needs the sysop's terminal, and this run has none.";
+    startup_failure(message, true);
+    end_start();
+}
+
 void open_line() {
     const NodeSettings& node = start.node;
     start.SavedPort = Door.ComPort;
@@ -314,6 +329,12 @@ void INITDOOR() {
         std::snprintf(entry, sizeof entry, "%02d:%02d", now.hour % 100, now.minute % 100);
         Door.EntryTime = entry;
 
+        // A board that runs its doors on standard input and output may still
+        // write a local call's drop file (comm type 0, COM0:): the node's
+        // line wins and the caller plays on it, never a local game that
+        // nobody sees.
+        if (Door.LocalMode == 1 && !command_has("LOCAL") && Door.BbsType != "LOCAL" && node_line_is_stdio())
+            Door.LocalMode = 0;
         if (command_has("DETECT")) {
             start.node.BAUD = "AUTO";
             Door.TimeLimit = 60;
@@ -338,6 +359,7 @@ void INITDOOR() {
         }
     }
 
+    if (Door.LocalMode == 1) need_a_terminal();
     open_spy();
     if (Door.RipActive.empty() && Door.LocalMode == 0 && upper(Config.DetectSetting) != "OFF") DETECT();
     STATUS(0);

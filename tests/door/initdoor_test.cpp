@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/config.h"
+#include "door/numbers.h"
 #include "fake/door_fixture.h"
 #include "fake/scratch_dir.h"
 #include "platform/probes.h"
@@ -558,4 +559,61 @@ TEST(Initdoor, TheNodesCharsetReachesTheLine) {
     fake::caller_type("\xC3\xA4x");
     EXPECT_EQ(platform::COMGETC(), 0x84);
     EXPECT_EQ(platform::COMGETC(), 'x');
+}
+
+// A node whose line is standard input and output: a drop file that says
+// the call is local (COM0:, DOOR32.SYS comm type 0, a CHAIN.TXT cut before
+// its port) is a board that runs its doors on standard input and output,
+// and the caller plays there.
+TEST(Initdoor, ANodeOnStandardInputAndOutputWinsOverALocalDropFile) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "CHAIN.TXT", std::ios::binary);
+    std::string chain, line;
+    for (int n = 0; n < 20 && std::getline(in, line); ++n) chain += line + "\n";
+    struct {
+        const char* what;
+        std::string drop, name, ini, words;
+        int16_t local;
+    } cases[] = {
+        {"DOOR.SYS COM0:", door_sys({{1, "COM0:"}}), "DOOR.SYS", "NODE1 DEVICE=STDIO\r\n", "", 0},
+        {"DOOR32.SYS comm type 0", door32_sys({{1, "0"}, {2, ""}}), "DOOR32.SYS", "NODE1 DEVICE=stdio\r\n", "", 0},
+        {"CHAIN.TXT without its port", chain, "CHAIN.TXT", "NODE1 DEVICE=STDIO\r\n", "", 0},
+        {"DEVICE=STDIO on the command line", door_sys({{1, "COM0:"}}), "DOOR.SYS", "", "DEVICE=STDIO", 0},
+        // The sysop's own local runs stay his.
+        {"the LOCAL word", door_sys({{1, "COM0:"}}), "DOOR.SYS", "NODE1 DEVICE=STDIO\r\n", "LOCAL", 1},
+        {"another node's line", door_sys({{1, "COM0:"}}), "DOOR.SYS", "NODE2 DEVICE=STDIO\r\n", "", 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started run = start(c.ini, c.drop, c.words, c.name);
+        EXPECT_EQ(run.exit_code, -1);
+        EXPECT_EQ(Door.LocalMode, c.local);
+        EXPECT_EQ(fake::line_open(), c.local == 0);
+        if (c.local == 0) {
+            EXPECT_EQ(door::upper(fake::selected_line()), "STDIO");
+            EXPECT_EQ(fake::line_watch(), 1);
+        }
+    }
+}
+
+// A local game with no terminal to play on (a board's daemon, a node
+// without one) would wait for ever: it is refused, and ERROR.LOG says why.
+TEST(Initdoor, ALocalGameWithoutATerminalIsRefused) {
+    fake::ScratchDir cwd;
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    for (const char* words : {"OFFLINE", "LOCAL"}) {
+        SCOPED_TRACE(words);
+        std::filesystem::remove(cwd.path() + "/ERROR.LOG");
+        Started run = start("", door_sys({{1, "COM0:"}}), words, "DOOR.SYS", [] {
+            fake::set_console(false);
+            Door.ProgTitle = "The Plumhall";
+        });
+        EXPECT_EQ(run.exit_code, 0);
+        std::ifstream in(cwd.path() + "/ERROR.LOG", std::ios::binary);
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log,
+                  "05-05-1996 10:00:00 The Plumhall node 1: A local game needs the sysop's terminal, and this run has "
+                  "none.\r\n");
+    }
+    std::filesystem::current_path(home);
 }
