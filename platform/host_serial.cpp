@@ -448,6 +448,14 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
         last_error = path + ": not a terminal (a serial port or a pseudo-terminal)";
         return false;
     }
+    // A pseudo-terminal's master side (/dev/ptmx opens a new one each time)
+    // is a terminal that no caller holds: the door would play to nobody.
+    unsigned int pty_number = 0;
+    if (::ioctl(fd, TIOCGPTN, &pty_number) == 0) {
+        ::close(fd);
+        last_error = path + ": a new pseudo-terminal that no caller holds (name the caller's side, /dev/pts/N)";
+        return false;
+    }
     line.name = path;
     open_device(fd, speed, flow);
     if (fossil != 0) irq = 0x1954;  // what a FOSSIL answers to its initialisation

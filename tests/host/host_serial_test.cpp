@@ -65,3 +65,24 @@ TEST(HostSerial, Utf8CallerOnATerminal) {
     ::close(slave);
     ::close(master);
 }
+
+// Lines that would carry the game to nobody are refused by name: a
+// pseudo-terminal's master (a new one each time /dev/ptmx is opened) and
+// what is no terminal at all.
+TEST(HostSerial, LinesThatNoCallerHoldsAreRefused) {
+    struct {
+        const char* device;
+        const char* why;
+    } cases[] = {
+        {"/dev/ptmx", "/dev/ptmx: a new pseudo-terminal that no caller holds"},
+        {"/dev/null", "/dev/null: not a terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        com_select(c.device);
+        int16_t irq = 0;
+        EXPECT_FALSE(COMOPEN(1, irq, 8, 0, 1, 0, 0, 0));
+        EXPECT_EQ(COMERROR().find(c.why), 0u) << COMERROR();
+    }
+    com_select("");
+}
