@@ -85,18 +85,13 @@ Cp437 call_end_text(CallEnd why, int error) {
     return "The call ended.";
 }
 
-void call_ending(CallEnd why, int error) {
-    if (ending) return;
-    ending = true;
-    platform::arm_signal_record("", "");  // the call's end is this one
-    Cp437 text = call_end_text(why, error);
-    session_event(text);
-    platform::spy_farewell(text);
-}
+namespace {
 
 // "1996-05-05 10:00:00 node 1 Ada Lovelace: The caller quit." and a line
-// feed, in one write.
-void session_event(std::string_view text) {
+// feed, in one write. The call's last line disarms the record a signal
+// would leave as it is written, so one of the two is in the log, never
+// both and never neither.
+void write_event(std::string_view text, bool last) {
     if (!Config.Loaded || Config.SessionLog.empty()) return;
     const platform::DateTime now = platform::local_now();
     char stamp[40];
@@ -111,7 +106,10 @@ void session_event(std::string_view text) {
     // A signal that ends the door from here on leaves its own line.
     if (!ending) platform::arm_signal_record(log_path(), who);
     try {
-        platform::append_record(log_path(), line);
+        if (last)
+            platform::append_last_record(log_path(), line);
+        else
+            platform::append_record(log_path(), line);
     } catch (const platform::RunError& failure) {
         // The call goes on without its log.
         if (failure_noted) return;
@@ -119,6 +117,19 @@ void session_event(std::string_view text) {
         error_log_line("The session log cannot be written: " + Cp437(failure.what()));
     }
 }
+
+}  // namespace
+
+void call_ending(CallEnd why, int error) {
+    if (ending) return;
+    ending = true;
+    Cp437 text = call_end_text(why, error);
+    write_event(text, true);
+    platform::arm_signal_record("", "");  // the call's end is this one, logged or not
+    platform::spy_farewell(text);
+}
+
+void session_event(std::string_view text) { write_event(text, false); }
 
 void session_call_start() {
     session_event("The call starts: " + num_bare(Door.TimeLimit) + " minutes, " + line_kind() + ".");

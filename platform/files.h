@@ -65,6 +65,11 @@ void arm_signal_record(std::string_view path, std::string_view middle);
 // For the handlers of the signals that end the door: appends the armed
 // record, once. Async-signal-safe.
 void signal_record(int sig);
+// Appends the call's last record as append_record does, and disarms the
+// signal's record in the same step: a signal that ends the door meanwhile
+// waits until the record is written and then finds nothing armed, so the
+// log gets exactly one last line, whichever comes first. Throws RunError.
+void append_last_record(std::string_view path, std::string_view data);
 
 // Removes the temporary file of a replace_file that is under way; for the
 // handlers of the signals that end the door. Async-signal-safe.

@@ -110,4 +110,17 @@ void signal_record(int sig) {
     ::close(fd);
 }
 
+void append_last_record(std::string_view path, std::string_view data) {
+    // Held from before the write until the record is disarmed, also when
+    // the write fails.
+    struct Held {
+        Held() { block_end_signals(true); }
+        ~Held() {
+            armed = 0;
+            block_end_signals(false);
+        }
+    } held;
+    append_record(path, data);
+}
+
 }  // namespace platform

@@ -368,6 +368,7 @@ void change_dir(const std::string& path) { st.cwd = path; }
 // No signal ends a test's door.
 void arm_signal_record(std::string_view, std::string_view) {}
 void signal_record(int) {}
+void append_last_record(std::string_view path, std::string_view data) { append_record(path, data); }
 
 // The tests run without a sysop's spy.
 std::string spy_listen(const std::string&, int, SpyHooks) { return ""; }
