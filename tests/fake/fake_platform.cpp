@@ -371,8 +371,8 @@ void signal_record(int) {}
 
 // The tests run without a sysop's spy.
 std::string spy_listen(const std::string&, int, SpyHooks) { return ""; }
-int spy_list(const std::string&) { return 1; }
-int spy_attach(const std::string&, int) { return 1; }
+int spy_list(const std::string&, const std::string&) { return 1; }
+int spy_attach(const std::string&, int, const std::string&) { return 1; }
 void spy_farewell(std::string_view) {}
 std::string spy_socket_path(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
 
