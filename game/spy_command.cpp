@@ -70,8 +70,12 @@ int spy_command(int argc, char** argv) {
         std::fprintf(stderr, "plumhall spy: %s cannot be read\n", path.c_str());
         return 1;
     }
-    const std::string dir = door::spy_dir_of(kestrel.empty() ? file : kestrel, spy_setting(*text));
-    return node ? platform::spy_attach(dir, *node) : platform::spy_list(dir);
+    // The spy directory, and the user trusted besides the spy's own, come
+    // from the configuration the door itself finds.
+    const Cp437 door_ini = kestrel.empty() ? file : kestrel;
+    const std::string dir = door::spy_dir_of(door_ini, spy_setting(*text));
+    const std::string ini_path = platform::host_path(door_ini);
+    return node ? platform::spy_attach(dir, *node, ini_path) : platform::spy_list(dir, ini_path);
 }
 
 }  // namespace game

@@ -3,6 +3,11 @@
 // in the configuration that is missing is looked up without regard to case
 // in its directory. The paths' rules are here (files.cpp); what touches the
 // file system is the host's (host_files.cpp).
+//
+// What the door writes (saves, logs, its directories) it reaches through
+// no link but those of its own user or root: another user's link on the
+// way is refused, and the failure names the path, the link and its owner.
+// What it makes is closed to others whatever the umask.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +25,7 @@ std::string host_path(std::string_view path);
 std::string find_file(std::string_view path);
 
 bool can_open(std::string_view path);
+// A directory is there, reached through no other user's link.
 bool dir_exists(std::string_view path);
 
 // The door's tests of a path: -1 when it names a directory (a wildcard or a
@@ -28,8 +34,25 @@ bool dir_exists(std::string_view path);
 void DIREXIST(std::string_view path, int16_t& result);
 int16_t CANOPEN(std::string_view path);
 
-// Creates one directory level; throws RunError when it cannot.
+// The modes the door makes files and directories with: nothing for
+// others, no writing for the group.
+constexpr unsigned kNewFileMode = 0640;
+constexpr unsigned kNewDirMode = 0750;
+
+// Creates one directory level (kNewDirMode); throws RunError when it
+// cannot, or when another user's link stands in its place.
 void make_dir(std::string_view path);
+
+// Where a file at path is written: the directory that holds it, open (the
+// descriptor is the caller's to close), and its name in there, every link
+// on the way followed only when it is the door's own user's or root's.
+// Throws RunError. For a writer that must open the file later without a
+// walk (a signal's handler).
+int write_place(std::string_view path, std::string& name);
+
+// A user as a sysop reads it: "user bbs (uid 1001)", or "user id 1001"
+// when the system has no name for it.
+std::string user_text(uint32_t uid);
 
 // The most a drop file, the configuration or a saved game may hold.
 constexpr size_t kTextFileMax = 1 << 20;

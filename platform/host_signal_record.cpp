@@ -6,16 +6,22 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
 #include "platform/host_signal_set.h"
+#include "platform/run_error.h"
 
 namespace platform {
 
 namespace {
 
-char record_path[4096];
+// The log's directory, held open from the moment the record is armed, and
+// the log's name in it: the handler walks no path, and opens the name
+// without following a link, so no one can send the record elsewhere.
+int record_dir = -1;
+char record_name[256];
 char record_middle[512];
 volatile sig_atomic_t armed = 0;
 long utc_offset = 0;  // seconds east of UTC when the record was armed
@@ -55,12 +61,30 @@ void civil_from_days(long z, long& y, long& m, long& d) {
 }  // namespace
 
 void arm_signal_record(std::string_view path, std::string_view middle) {
+    // The log's place is found with signals still free: a refused one (a
+    // link of another user) leaves the record unarmed, and the line the
+    // door writes itself tells the sysop why.
+    int dir = -1;
+    std::string name;
+    if (!path.empty() && middle.size() < sizeof record_middle) {
+        try {
+            dir = write_place(path, name);
+        } catch (const RunError&) {
+            dir = -1;
+        }
+        if (dir >= 0 && name.size() >= sizeof record_name) {
+            ::close(dir);
+            dir = -1;
+        }
+    }
     // A signal meanwhile sees the record before or after, never half made.
     block_end_signals(true);
     armed = 0;
-    if (!path.empty() && path.size() < sizeof record_path && middle.size() < sizeof record_middle) {
-        std::memcpy(record_path, path.data(), path.size());
-        record_path[path.size()] = '\0';
+    if (record_dir >= 0) ::close(record_dir);
+    record_dir = dir;
+    if (dir >= 0) {
+        std::memcpy(record_name, name.data(), name.size());
+        record_name[name.size()] = '\0';
         std::memcpy(record_middle, middle.data(), middle.size());
         record_middle[middle.size()] = '\0';
         time_t now = ::time(nullptr);
@@ -103,7 +127,8 @@ void signal_record(int sig) {
     signal_end_text(sig, why, sizeof why);
     put(at, end, why);
     *at++ = '\n';
-    int fd = ::open(record_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    int fd = ::openat(record_dir, record_name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      kNewFileMode);
     if (fd < 0) return;
     ssize_t ignored = ::write(fd, line, static_cast<size_t>(at - line));
     (void)ignored;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/run_error.h"
 #include "platform/screen.h"
@@ -51,33 +53,103 @@ std::string utf8_of(std::string_view cp437) {
     return out;
 }
 
-// Connects to a node's socket. The door must be the spy's own user or
-// root, unless the spy is root (a board's doors run as the board's user):
-// a socket of anyone else is not the sysop's door.
-bool connect_node(const std::string& path, Link& link, std::string& why) {
+// Whom the spy trusts: its own user, and the user that owns the directory
+// of the door's KESTREL.INI, the board's user. Another local user who can
+// write in that directory may make a spy directory or a socket there first
+// and pose as a door; nothing of theirs is trusted.
+struct Trust {
+    uid_t self = 0;
+    uid_t board = 0;
+    std::string ini_dir;
+    bool has(uid_t uid) const { return uid == self || uid == board; }
+    // Why something of owner's is refused.
+    std::string refused(uid_t owner) const {
+        return "belongs to " + user_text(owner) + ", neither to you nor to the owner of " + ini_dir;
+    }
+};
+
+Trust trust_of(const std::string& ini_path) {
+    Trust t;
+    t.self = t.board = ::geteuid();
+    const size_t cut = ini_path.rfind('/');
+    t.ini_dir = cut == std::string::npos ? "." : cut == 0 ? "/" : ini_path.substr(0, cut);
+    struct stat st {};
+    if (::stat(t.ini_dir.c_str(), &st) == 0) t.board = st.st_uid;
+    return t;
+}
+
+std::string mode_text(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// The spy directory as a door makes it: a directory, not a link, of a
+// trusted user, closed to everyone else. Empty when it may be used;
+// missing is set when there is none.
+std::string check_dir(const std::string& dir, const Trust& trust, bool& missing) {
+    missing = false;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        missing = errno == ENOENT;
+        return "the spy directory " + dir + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "the spy directory " + dir + " is not a directory";
+    if (!trust.has(st.st_uid)) return "the spy directory " + dir + " " + trust.refused(st.st_uid);
+    if ((st.st_mode & 077) != 0)
+        return "the spy directory " + dir + " is open to other users (mode " + mode_text(st.st_mode) +
+               "; a door makes it 0700)";
+    return "";
+}
+
+enum class Reached { kDoor, kGone, kRefused };
+
+// Connects to a node's socket. The socket must be a trusted user's and
+// closed to others, and so must the door that listens on it (the peer's
+// user id, as the kernel gives it): the socket's name could have been
+// swapped since it was looked at, the listener cannot.
+Reached connect_node(const std::string& path, const Trust& trust, Link& link, std::string& why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        why = errno == ENOENT ? "no door is running there" : std::strerror(errno);
+        return errno == ENOENT ? Reached::kGone : Reached::kRefused;
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        why = "it is no socket";
+        return Reached::kRefused;
+    }
+    if (!trust.has(st.st_uid)) {
+        why = "the socket " + trust.refused(st.st_uid);
+        return Reached::kRefused;
+    }
+    if ((st.st_mode & 022) != 0) {
+        why = "the socket is open to other users (mode " + mode_text(st.st_mode) + "; a door makes it 0600)";
+        return Reached::kRefused;
+    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) {
         why = "the path " + path + " is too long for a socket";
-        return false;
+        return Reached::kRefused;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     link.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (link.fd < 0 || ::connect(link.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        why = errno == ECONNREFUSED || errno == ENOENT ? "no door is running there" : std::strerror(errno);
-        return false;
+        const bool gone = errno == ECONNREFUSED || errno == ENOENT;
+        why = gone ? "no door is running there" : std::strerror(errno);
+        return gone ? Reached::kGone : Reached::kRefused;
     }
     ucred peer{};
     socklen_t len = sizeof peer;
     if (::getsockopt(link.fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || len != sizeof peer) {
         why = std::string("its owner cannot be learned: ") + std::strerror(errno);
-        return false;
+        return Reached::kRefused;
     }
-    if (peer.uid != ::geteuid() && peer.uid != 0 && ::geteuid() != 0) {
-        why = "it belongs to user id " + std::to_string(peer.uid) + ", not to you";
-        return false;
+    if (!trust.has(peer.uid)) {
+        why = "the door listening there (process " + std::to_string(peer.pid) + ") " + trust.refused(peer.uid);
+        return Reached::kRefused;
     }
-    return true;
+    return Reached::kDoor;
 }
 
 // Waits for the next whole message; false with why when none comes.
@@ -174,7 +246,18 @@ std::vector<int> socket_nodes(const std::string& dir, int& err) {
 
 }  // namespace
 
-int spy_list(const std::string& dir) {
+int spy_list(const std::string& dir, const std::string& ini_path) {
+    const Trust trust = trust_of(ini_path);
+    bool missing = false;
+    std::string refused = check_dir(dir, trust, missing);
+    if (missing) {
+        std::printf("No node is running.\n");
+        return 0;
+    }
+    if (!refused.empty()) {
+        std::fprintf(stderr, "plumhall spy: %s.\n", refused.c_str());
+        return 1;
+    }
     int err = 0;
     std::vector<int> nodes = socket_nodes(dir, err);
     if (err != 0 && err != ENOENT) {
@@ -185,8 +268,10 @@ int spy_list(const std::string& dir) {
     for (int node : nodes) {
         Link link;
         std::string why;
-        if (!connect_node(spy_socket_path(dir, node), link, why)) continue;  // a door that is gone
-        std::optional<SpyFrame> f = first_frame(link, why);
+        Reached reached = connect_node(spy_socket_path(dir, node), trust, link, why);
+        if (reached == Reached::kGone) continue;
+        std::optional<SpyFrame> f;
+        if (reached == Reached::kDoor) f = first_frame(link, why);
         if (!f) {
             rows.push_back(std::to_string(node) + ": " + why);
             continue;
@@ -207,12 +292,15 @@ int spy_list(const std::string& dir) {
     return 0;
 }
 
-int spy_attach(const std::string& dir, int node) {
+int spy_attach(const std::string& dir, int node, const std::string& ini_path) {
+    const Trust trust = trust_of(ini_path);
     Link link;
-    std::string why;
+    bool missing = false;
+    std::string why = check_dir(dir, trust, missing);
+    if (missing) why = "no door is running there";
     const std::string path = spy_socket_path(dir, node);
     std::optional<SpyFrame> f;
-    if (connect_node(path, link, why)) f = first_frame(link, why);
+    if (why.empty() && connect_node(path, trust, link, why) == Reached::kDoor) f = first_frame(link, why);
     if (!f) {
         std::fprintf(stderr, "plumhall spy: node %d (%s): %s.\n", node, path.c_str(), why.c_str());
         return 1;

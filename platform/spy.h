@@ -36,12 +36,18 @@ std::string spy_listen(const std::string& dir, int node, SpyHooks hooks);
 // How the call ended, in a line: told to every spy as the door ends.
 void spy_farewell(std::string_view why);
 
-// The spy's side. Prints the nodes whose doors offer their screen in dir
-// (node, caller, minutes left, idle time); the program's exit code.
-int spy_list(const std::string& dir);
+// The spy's side. It trusts only what its own user made, or the user that
+// owns the directory of the door's KESTREL.INI (ini_path): the board's,
+// whose doors root may watch. A spy directory or socket of anyone else, or
+// one that others may write to, and a door (the socket's peer) of anyone
+// else, are refused with their owner's name.
+//
+// Prints the nodes whose doors offer their screen in dir (node, caller,
+// minutes left, idle time); the program's exit code.
+int spy_list(const std::string& dir, const std::string& ini_path);
 // Shows node's local screen on this terminal and sends the sysop's keys
 // to its door until Ctrl-] or the call's end; the program's exit code.
-int spy_attach(const std::string& dir, int node);
+int spy_attach(const std::string& dir, int node, const std::string& ini_path);
 // The key that gives the terminal back: Ctrl-].
 constexpr unsigned char kSpyDetachKey = 0x1d;
 

@@ -1,8 +1,12 @@
 // The sysop's spy end to end: a caller plays on the door's standard input
 // and output in one terminal while `plumhall spy` watches the node from a
 // second one; both are tmux panes, a terminal emulator that is not ours.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -240,38 +244,63 @@ TEST(Spy, AStoppedSpyCatchesUpAndAKilledOneChangesNothing) {
 }
 
 // A peer of another user is closed at once and logged, even where the
-// sysop opened the directory and the socket to everyone by mistake.
+// sysop opened the directory and the socket to everyone by mistake; the
+// spy of that user does not even try a socket it could not trust.
 TEST(Spy, APeerOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the spy as another user";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
     Tmux door;
     ASSERT_NO_FATAL_FAILURE(start_door(door));
     ASSERT_EQ(::chmod(door.dir().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(spy_dir(door).c_str(), 0755), 0);
-    ASSERT_EQ(::chmod((spy_dir(door) + "/node1.sock").c_str(), 0666), 0);
+    const std::string socket = spy_dir(door) + "/node1.sock";
+    ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
 
-    std::string out = spy_output(door, "spy 1", "setpriv --reuid=65534 --regid=65534 --clear-groups");
-    EXPECT_NE(out.find("plumhall spy: node 1"), std::string::npos) << out;
-    EXPECT_NE(out.find("closed the connection at once"), std::string::npos) << out;
-    EXPECT_TRUE(out.ends_with("rc=1\n")) << out;
+    // What the door tells a peer of user 65534: 0 nothing, the connection
+    // closed; 1 something; 2 no connection.
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        socket.copy(addr.sun_path, sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+        pollfd p{fd, POLLIN, 0};
+        char byte = 0;
+        ::_exit(::poll(&p, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_TRUE(wait_until([&] { return door.file("ERROR.LOG").has_value(); }, 5000));
     EXPECT_NE(door.file("ERROR.LOG")->find("node 1: A spy was refused: user id 65534 "), std::string::npos)
         << *door.file("ERROR.LOG");
+
+    std::string out = spy_output(door, "spy 1", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+    EXPECT_NE(out.find("plumhall spy: node 1 (" + socket + "): the spy directory " + spy_dir(door) +
+                       " is open to other users (mode 0755"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("rc=1\n")) << out;
 
     EXPECT_NE(command(door, "n").find("You are in the Front Room."), std::string::npos) << door.screen();
     EXPECT_TRUE(running(door));
 }
 
 // A spy directory that others could write to, or that is another user's,
-// is not used: the door logs why, offers no spy and the call goes on.
+// is not used: the door logs why, offers no spy and the call goes on; the
+// spy refuses it too, and names its owner.
 TEST(Spy, ADirectoryNotTheDoorsOwnOffersNoSpy) {
     struct {
         std::string_view name;
         mode_t mode;
         bool nobodys;
         std::string_view why;
+        std::string_view spy_why;
     } cases[] = {
-        {"open to all", 0777, false, "is open to other users (it must be mode 0700)"},
-        {"another user's", 0700, true, "belongs to another user"},
+        {"open to all", 0777, false, "is open to other users (it must be mode 0700)",
+         "is open to other users (mode 0777; a door makes it 0700)"},
+        {"another user's", 0700, true, "belongs to another user", "belongs to user nobody (uid 65534), neither to you"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +319,11 @@ TEST(Spy, ADirectoryNotTheDoorsOwnOffersNoSpy) {
             std::string::npos)
             << log;
         EXPECT_NE(access((spy_dir(door) + "/node1.sock").c_str(), F_OK), 0);
-        EXPECT_EQ(spy_output(door, "spy"), "No node is running.\nrc=0\n");
+        const std::string list = spy_output(door, "spy");
+        EXPECT_NE(list.find("plumhall spy: the spy directory " + spy_dir(door) + " " + std::string(c.spy_why)),
+                  std::string::npos)
+            << list;
+        EXPECT_TRUE(list.ends_with("rc=1\n")) << list;
         EXPECT_NE(command(door, "n").find("You are in the Front Room."), std::string::npos) << door.screen();
     }
 }

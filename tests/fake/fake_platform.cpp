@@ -372,8 +372,8 @@ void append_last_record(std::string_view path, std::string_view data) { append_r
 
 // The tests run without a sysop's spy.
 std::string spy_listen(const std::string&, int, SpyHooks) { return ""; }
-int spy_list(const std::string&) { return 1; }
-int spy_attach(const std::string&, int) { return 1; }
+int spy_list(const std::string&, const std::string&) { return 1; }
+int spy_attach(const std::string&, int, const std::string&) { return 1; }
 void spy_farewell(std::string_view) {}
 std::string spy_socket_path(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
 

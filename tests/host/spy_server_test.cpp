@@ -1,19 +1,27 @@
-// The door's side of the sysop's spy against real sockets: its directory
-// and socket, the frames and keys, and a spy that is slow or goes away.
+// The sysop's spy against real sockets: the door's directory and socket,
+// the frames and keys, a spy that is slow or goes away, and whom the spy
+// itself trusts.
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/host_spy.h"
 #include "platform/screen.h"
@@ -290,3 +298,139 @@ TEST_F(SpyServer, EndTellsEverySpyHowTheCallEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uid_t kBoard = 65534;  // the user the board runs its doors as
+constexpr uid_t kOther = 65533;  // another local user of the machine
+
+bool become(uid_t uid) { return ::setgid(uid) == 0 && ::setuid(uid) == 0; }
+
+// A door as user peer would offer it, bound where that user may, then put
+// in place by root: it greets one spy after another with a screen. Its
+// process id, once the socket is listening.
+pid_t fake_door(uid_t peer, const std::string& bind_dir) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        if (!become(peer)) ::_exit(1);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        (bind_dir + "/node1.sock").copy(addr.sun_path, sizeof addr.sun_path - 1);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        TextScreen shown;
+        const std::string hello =
+            spy_greeting() + spy_message(kSpyFrame, spy_frame_payload(shown, SpyStatus{.node = 1, .name = "ANNA LEE"}));
+        for (;;) {
+            int spy = ::accept(fd, nullptr, nullptr);
+            if (spy >= 0) (void)!::send(spy, hello.data(), hello.size(), MSG_NOSIGNAL);
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    bool up = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return up ? pid : -1;
+}
+
+// What `plumhall spy` run as user spy prints, both streams.
+std::string spy_list_as(uid_t spy, const std::string& dir, const std::string& ini, const std::string& out) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        if (!become(spy)) ::_exit(3);
+        int rc = spy_list(dir, ini);
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str() + "rc=" + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+}  // namespace
+
+// The spy trusts what its own user made and what the user that owns the
+// directory of KESTREL.INI made (the board's, whose doors root watches):
+// the spy directory, the socket in it and the door that listens there.
+// Anything of another user, or open to others, is refused by name.
+TEST(SpyTrust, OnlyTheSpysOwnUserAndTheBoardsUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to play the board's user and another";
+    struct Case {
+        const char* what;
+        uid_t spy, ini;       // who runs the spy; who owns KESTREL.INI's directory
+        uid_t dir;            // the spy directory's owner
+        mode_t dir_mode;      //   and its mode
+        uid_t socket;         // the socket's owner
+        mode_t socket_mode;   //   and its mode
+        uid_t peer;           // who listens on it
+        std::string refusal;  // empty when the spy watches the node
+    };
+    const std::string other = user_text(kOther), board = user_text(kBoard);
+    const Case cases[] = {
+        {"the board's user watches its door", kBoard, kBoard, kBoard, 0700, kBoard, 0600, kBoard, ""},
+        {"root watches the board's door", 0, kBoard, kBoard, 0700, kBoard, 0600, kBoard, ""},
+        {"another user made the directory first", 0, kBoard, kOther, 0700, kOther, 0600, kOther,
+         "the spy directory DIR belongs to " + other + ", neither to you nor to the owner of INI"},
+        {"a directory open to its group", 0, kBoard, kBoard, 0750, kBoard, 0600, kBoard,
+         "the spy directory DIR is open to other users (mode 0750"},
+        {"a directory its group may write", 0, kBoard, kBoard, 0770, kBoard, 0600, kBoard,
+         "the spy directory DIR is open to other users (mode 0770"},
+        {"another user's socket", 0, kBoard, kBoard, 0700, kOther, 0600, kOther,
+         "1: the socket belongs to " + other + ", neither to you nor to the owner of INI"},
+        {"a socket others may write", 0, kBoard, kBoard, 0700, kBoard, 0666, kBoard,
+         "1: the socket is open to other users (mode 0666"},
+        {"another user listens on the board's socket", 0, kBoard, kBoard, 0700, kBoard, 0600, kOther,
+         "1: the door listening there (process "},
+        {"an ordinary user's spy meets another user's socket", kOther, kOther, kOther, 0700, kBoard, 0600, kBoard,
+         "1: the socket belongs to " + board + ", neither to you nor to the owner of INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char name[] = "/tmp/plumhall-trust-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        const std::string base = name, ini = base + "/board", dir = ini + "/PLUMHALL-SPY", bind_dir = base + "/bind";
+        ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(ini.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(ini.c_str(), c.ini, c.ini), 0);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.dir_mode), 0);
+        ASSERT_EQ(::chown(dir.c_str(), c.dir, c.dir), 0);
+        ASSERT_EQ(::mkdir(bind_dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(bind_dir.c_str(), c.peer, c.peer), 0);
+        pid_t door = fake_door(c.peer, bind_dir);
+        ASSERT_GT(door, 0);
+        const std::string socket = dir + "/node1.sock";
+        EXPECT_EQ(::rename((bind_dir + "/node1.sock").c_str(), socket.c_str()), 0);
+        EXPECT_EQ(::lchown(socket.c_str(), c.socket, c.socket), 0);
+        EXPECT_EQ(::chmod(socket.c_str(), c.socket_mode), 0);
+
+        const std::string out = spy_list_as(c.spy, dir, ini + "/KESTREL.INI", base + "/out");
+        if (c.refusal.empty()) {
+            EXPECT_NE(out.find("\n   1  ANNA LEE "), std::string::npos) << out;
+        } else {
+            std::string refusal = c.refusal;
+            for (const auto& [word, path] : {std::pair{"DIR", dir}, std::pair{"INI", ini}}) {
+                if (size_t at = refusal.find(word); at != std::string::npos) refusal.replace(at, 3, path);
+            }
+            EXPECT_NE(out.find(refusal), std::string::npos) << out;
+            // The listener is named by its user, whatever the socket's name says.
+            if (c.peer != c.socket) {
+                EXPECT_NE(out.find("belongs to " + other), std::string::npos) << out;
+            }
+            EXPECT_EQ(out.find("ANNA LEE"), std::string::npos) << out;
+        }
+        ::kill(door, SIGKILL);
+        ::waitpid(door, nullptr, 0);
+        std::system(("rm -rf " + base).c_str());
+    }
+}

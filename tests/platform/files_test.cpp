@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -261,5 +262,127 @@ TEST(Files, AppendAndMakeDirCarryTheErrno) {
             EXPECT_EQ(e.number(), c.number) << e.what();
         }
         fake::reset();
+    }
+}
+
+namespace {
+
+constexpr uid_t kOther = 65533;  // another local user of the machine
+
+// A link at link to target, made by user owner.
+void plant(const std::string& target, const std::string& link, uid_t owner) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+}
+
+}  // namespace
+
+// What the door writes goes through no other user's link: the session
+// log, ERROR.LOG, the game's directory and the saves in it. The failure
+// names the path, the link and its owner, and nothing is written where
+// the link leads, not even a new file in a private directory.
+TEST(Files, WritesFollowNoOtherUsersLink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
+    const std::string owner = "is a link of " + platform::user_text(kOther);
+    struct Case {
+        const char* what;
+        std::string link;                               // planted, in the board's directory
+        std::string target;                             // where it leads: below private/
+        std::function<void(const std::string&)> write;  // given the board's directory
+        std::string refused;                            // the link as the failure names it
+    };
+    const Case cases[] = {
+        {"the session log", "session.log", "log",
+         [](const std::string& d) { platform::append_record(d + "/session.log", "a line\n"); }, "session.log"},
+        {"ERROR.LOG", "ERROR.LOG", "log",
+         [](const std::string& d) { platform::append_file(d + "/ERROR.LOG", "a record\r\n"); }, "ERROR.LOG"},
+        {"a directory on the way to the log", "logs", "",
+         [](const std::string& d) { platform::append_record(d + "/logs/session.log", "a line\n"); }, "logs"},
+        {"the game's directory, made", "PLUMHALL", "PLUMHALL",
+         [](const std::string& d) { platform::make_dir(d + "/PLUMHALL"); }, "PLUMHALL"},
+        {"the game's directory, saved in", "PLUMHALL", "",
+         [](const std::string& d) { platform::replace_file(d + "/PLUMHALL/ANNA_LEE.SA1", "saved"); }, "PLUMHALL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::ScratchDir scratch;
+        const std::string board = scratch.path() + "/board", hidden = scratch.path() + "/private";
+        fs::create_directory(board);
+        fs::create_directory(hidden);
+        ::chmod(hidden.c_str(), 0700);
+        plant(hidden + (c.target.empty() ? "" : "/" + c.target), board + "/" + c.link, kOther);
+        try {
+            c.write(board);
+            ADD_FAILURE() << "written";
+        } catch (const platform::RunError& e) {
+            EXPECT_EQ(e.number(), platform::kPermissionDenied);
+            EXPECT_NE(std::string_view(e.what()).find(board + "/" + c.refused + " " + owner), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(listing(hidden), "");
+        EXPECT_TRUE(fs::is_symlink(board + "/" + c.link));
+        // A directory behind the link is none the door may use.
+        EXPECT_FALSE(platform::dir_exists(board + "/PLUMHALL"));
+    }
+}
+
+// A save replaces its file's own name: a link there, or at the name of a
+// new file, is never written through.
+TEST(ReplaceFile, WritesThroughNoLinkAtTheFileOrItsNewFile) {
+    fake::ScratchDir scratch;
+    const std::string victim = scratch.write("victim", "untouched");
+    const std::string save = scratch.path() + "/ANNA_LEE.SA1";
+    fs::create_symlink(victim, save);
+    // Every name the save could try first.
+    for (int n = 0; n < 8; ++n)
+        fs::create_symlink(victim, save + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".new");
+    platform::replace_file(save, "saved");
+    EXPECT_EQ(read_all(victim), "untouched");
+    EXPECT_FALSE(fs::is_symlink(save));
+    EXPECT_EQ(read_all(save), "saved");
+}
+
+// The door's own user's links, and root's, are the sysop's: a game
+// directory on another disk, a log kept elsewhere.
+TEST(Files, WritesFollowTheDoorsOwnLinks) {
+    fake::ScratchDir scratch;
+    const std::string board = scratch.path() + "/board", disk = scratch.path() + "/disk";
+    fs::create_directory(board);
+    fs::create_directory(disk);
+    fs::create_directory(disk + "/games");
+    fs::create_symlink(disk + "/games", board + "/PLUMHALL");
+    fs::create_symlink("../disk/door.log", board + "/session.log");
+    EXPECT_TRUE(platform::dir_exists(board + "/PLUMHALL"));
+    platform::replace_file(board + "/PLUMHALL/ANNA_LEE.SA1", "saved");
+    platform::append_record(board + "/session.log", "a line\n");
+    platform::append_file(board + "/session.log", "another\n");
+    EXPECT_EQ(read_all(disk + "/games/ANNA_LEE.SA1"), "saved");
+    EXPECT_EQ(read_all(disk + "/door.log"), "a line\nanother\n");
+    EXPECT_EQ(listing(board), "PLUMHALL\nsession.log\n");
+}
+
+// Under any umask, what the door makes is closed to others and not the
+// group's to write.
+TEST(Files, WhatTheDoorMakesIsClosedToOthersUnderUmask000) {
+    fake::ScratchDir scratch;
+    const std::string dir = scratch.path() + "/PLUMHALL";
+    const mode_t was = ::umask(0);
+    platform::make_dir(dir);
+    platform::replace_file(dir + "/ANNA_LEE.SA1", "saved");
+    platform::append_file(scratch.path() + "/ERROR.LOG", "a record\r\n");
+    platform::append_record(scratch.path() + "/session.log", "a line\n");
+    ::umask(was);
+    struct {
+        std::string path;
+        mode_t mode;
+    } cases[] = {{dir, 0750},
+                 {dir + "/ANNA_LEE.SA1", 0640},
+                 {scratch.path() + "/ERROR.LOG", 0640},
+                 {scratch.path() + "/session.log", 0640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        struct stat st {};
+        ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
 }
