@@ -87,6 +87,21 @@ Cp437 two_digits(int n) {
     return text;
 }
 
+// A text from outside (a path on the command line, a drop file's name)
+// cannot forge a record or drive the terminal the log is read on: each
+// control byte is written as its glyph, in UTF-8 as the session log has
+// it. Other bytes stay as they are, so a path in UTF-8 reads as itself.
+Cp437 harmless(std::string_view text) {
+    Cp437 out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F)
+            platform::append_utf8(out, platform::cp437_to_unicode(c));
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 void error_log_line(const Cp437& message) {
@@ -94,7 +109,7 @@ void error_log_line(const Cp437& message) {
     Cp437 record = two_digits(now.month) + "-" + two_digits(now.day) + "-" + num_bare(now.year) + " " +
                    two_digits(now.hour) + ":" + two_digits(now.minute) + ":" + two_digits(now.second) + " " +
                    (Door.ProgTitle.empty() ? Cp437("Kestrel door") : Door.ProgTitle) +
-                   (Door.NodeNum > 0 ? " node" + num_text(Door.NodeNum) : Cp437()) + ": " + message + "\r\n";
+                   (Door.NodeNum > 0 ? " node" + num_text(Door.NodeNum) : Cp437()) + ": " + harmless(message) + "\r\n";
     try {
         platform::append_file("ERROR.LOG", record);
     } catch (const platform::RunError& failure) {

@@ -617,3 +617,23 @@ TEST(Initdoor, ALocalGameWithoutATerminalIsRefused) {
     }
     std::filesystem::current_path(home);
 }
+
+// A DROP= path with control bytes in it (a line break that would forge a
+// record, an ESC that would drive the sysop's terminal) reaches ERROR.LOG
+// as the glyphs of those bytes, on one line.
+TEST(Initdoor, ControlBytesInAPathAreHarmlessInTheErrorLog) {
+    fake::ScratchDir cwd;
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    Started run = start("NODE1 DEVICE=STDIO\r\n", "", "DROP=/no/x\x1b[2J\r\n01-01\x7f/DOOR.SYS", "DOOR.SYS", [] {
+        fake::set_console(false);
+        Door.ProgTitle = "The Plumhall";
+    });
+    std::filesystem::current_path(home);
+    EXPECT_EQ(run.exit_code, 0);
+    std::ifstream in(cwd.path() + "/ERROR.LOG", std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(
+        log,
+        "05-05-1996 10:00:00 The Plumhall node 1: Could Not Read /no/x\u2190[2J\u266a\u25d901-01\u2302/DOOR.SYS\r\n");
+}
