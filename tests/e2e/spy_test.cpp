@@ -114,8 +114,18 @@ void start_piped_door(Tmux& board, const std::string& more_ini, const std::strin
     ASSERT_EQ(::mkfifo((dir + "/in").c_str(), 0666), 0);
     sh("cd " + quote(dir) + " && (KESTREL=" + quote(dir + "/KESTREL.INI") + " " + prefix + " " +
        quote(PLUMHALL_BINARY) + " <in >out 2>&1; echo $? >door-rc) >/dev/null 2>&1 &");
-    // Closed on exec, so no tmux started later holds the pipe open.
-    caller = std::fopen((dir + "/in").c_str(), "we");
+    // Closed on exec, so no tmux started later holds the pipe open. The
+    // open waits for the door's shell to open the other end, a while at most.
+    int fd = -1;
+    wait_until(
+        [&] {
+            fd = ::open((dir + "/in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0;
+        },
+        10000);
+    ASSERT_GE(fd, 0) << "the door's shell never opened its input";
+    ::fcntl(fd, F_SETFL, 0);  // the caller's writes wait as a pipe's do
+    caller = ::fdopen(fd, "w");
     ASSERT_NE(caller, nullptr);
     ASSERT_TRUE(wait_until(
         [&] { return board.file("out").value_or("").find("Care For Instructions?") != std::string::npos; }, 10000));
