@@ -450,3 +450,31 @@ TEST_F(Kestrel, EveryNodeKeepsItsCharset) {
         EXPECT_EQ(node_charset(node), charset);
     }
 }
+
+// INACTIVITY= gives a silent caller 1 to 1440 minutes; no key, or any other
+// value, keeps five.
+TEST_F(Kestrel, InactivityMinutesFromTheFile) {
+    struct {
+        std::string line;
+        int minutes;
+    } cases[] = {
+        {"", 5},
+        {"INACTIVITY=1\r\n", 1},
+        {"INACTIVITY=1440\r\n", 1440},
+        {"inactivity=12\r\n", 12},
+        {"INACTIVITY=  15 mins\r\n", 15},
+        {"INACTIVITY=0\r\n", 5},
+        {"INACTIVITY=1441\r\n", 5},
+        {"INACTIVITY=-10\r\n", 5},
+        {"INACTIVITY=never\r\n", 5},
+        {"INACTIVITY=\r\n", 5},
+        {"REM INACTIVITY=30\r\n", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        door::Config = {};
+        Door = {};
+        ASSERT_EQ(start_ini("BBS NAME=A\r\nNODES=1\r\n" + c.line), -1);
+        EXPECT_EQ(door::Config.InactivityMinutes, c.minutes);
+    }
+}

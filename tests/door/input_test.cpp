@@ -349,3 +349,42 @@ TEST(RoutineName, AFailureLeavesTheNameForTheErrorLog) {
         EXPECT_EQ(Door.CurRoutine, "Inner");
     }
 }
+
+namespace {
+
+// Runs a wait for the caller, who hangs up drop_ms after it begins: the run
+// ends at that moment with the carrier notice, not at the next key nor when
+// the inactivity check would have sent him back.
+template <typename Wait>
+void expect_hang_up_ends(Wait wait, int64_t drop_ms) {
+    fake::drop_carrier(drop_ms);
+    const int64_t start = fake::now_ms();
+    try {
+        wait();
+        ADD_FAILURE() << "the wait went on after the hang-up";
+    } catch (const fake::ProgramExit& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+    EXPECT_EQ(fake::now_ms() - start, drop_ms);
+    EXPECT_FALSE(fake::line_open());
+    EXPECT_EQ(fake::row(3), std::string(26, ' ') + "* Loss of Carrier Detected *");
+}
+
+}  // namespace
+
+TEST(Getkey, AHangUpEndsTheRunAtOnce) {
+    fake::fresh_door(true);
+    expect_hang_up_ends(
+        [] {
+            // A poll with nothing typed returns 0; the door polls again.
+            for (int polls = 0; polls < 100; ++polls) GETKEY();
+        },
+        1500);
+}
+
+TEST(Doorgets, AHangUpEndsTheRunAtOnce) {
+    fake::fresh_door(true);
+    fake::caller_type("ab", 100);
+    expect_hang_up_ends([] { gets("     "); }, 2500);
+    EXPECT_EQ(fake::sent(), "AB");
+}

@@ -130,3 +130,30 @@ TEST(Colorsel, ChoosesTheTerminalMode) {
     EXPECT_EQ(fake::row(5), "[2] RIP Graphics");
     EXPECT_EQ(fake::row(8), "Select : 3");
 }
+
+// The caller hangs up at the pause prompt, plain or animated: the run ends
+// at that moment with the carrier notice, not after the animation's four
+// minutes nor the inactivity check's five.
+TEST(Pausekey, AHangUpEndsTheRunAtOnce) {
+    struct {
+        const char* what;
+        int16_t graph;
+    } cases[] = {{"waits for Enter", 0}, {"animates", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::fresh_door(true);
+        Door.GraphMode = c.graph;
+        Door.ConnectBps = 38400;
+        fake::drop_carrier(2000);
+        const int64_t start = fake::now_ms();
+        try {
+            PAUSEKEY();
+            ADD_FAILURE() << "the pause went on after the hang-up";
+        } catch (const fake::ProgramExit& end) {
+            EXPECT_EQ(end.code, 0);
+        }
+        EXPECT_EQ(fake::now_ms() - start, 2000);
+        EXPECT_FALSE(fake::line_open());
+        EXPECT_EQ(fake::row(3), std::string(26, ' ') + "* Loss of Carrier Detected *");
+    }
+}

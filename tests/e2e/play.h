@@ -92,7 +92,19 @@ inline std::string play(e2e::Tmux& t, std::string_view command) {
     size_t slash = command.find(" / ");
     screens += answer(t, command.substr(0, slash));
     if (slash != std::string_view::npos) screens += answer(t, command.substr(slash + 3));
-    while (last_written_row(screens).ends_with("to Continue :")) screens += answer(t, "");
+    // A door that keeps showing the pause, or stops answering it, fails the
+    // walk rather than holding it: the pauses end at the first that brings
+    // no new question, and after kMostPauses in a row.
+    constexpr int kMostPauses = 12;
+    const bool failed_before = ::testing::Test::HasFailure();
+    for (int pauses = 0; last_written_row(screens).ends_with("to Continue :"); ++pauses) {
+        if (pauses == kMostPauses) {
+            ADD_FAILURE() << "still pausing after " << kMostPauses << " pauses:\n" << screens;
+            break;
+        }
+        screens += answer(t, "");
+        if (!failed_before && ::testing::Test::HasFailure()) break;
+    }
     return screens;
 }
 

@@ -118,8 +118,18 @@ void start_piped_door(Tmux& board, const std::string& more_ini, const std::strin
     ASSERT_EQ(::mkfifo((dir + "/in").c_str(), 0666), 0);
     sh("cd " + quote(dir) + " && (KESTREL=" + quote(dir + "/KESTREL.INI") + " " + prefix + " " +
        quote(PLUMHALL_BINARY) + " <in >out 2>&1; echo $? >door-rc) >/dev/null 2>&1 &");
-    // Closed on exec, so no tmux started later holds the pipe open.
-    caller = std::fopen((dir + "/in").c_str(), "we");
+    // Closed on exec, so no tmux started later holds the pipe open. The
+    // open waits for the door's shell to open the other end, a while at most.
+    int fd = -1;
+    wait_until(
+        [&] {
+            fd = ::open((dir + "/in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0;
+        },
+        10000);
+    ASSERT_GE(fd, 0) << "the door's shell never opened its input";
+    ::fcntl(fd, F_SETFL, 0);  // the caller's writes wait as a pipe's do
+    caller = ::fdopen(fd, "w");
     ASSERT_NE(caller, nullptr);
     ASSERT_TRUE(wait_until(
         [&] { return board.file("out").value_or("").find("Care For Instructions?") != std::string::npos; }, 10000));
@@ -422,4 +432,27 @@ TEST(Spy, SignalThatEndsTheDoorIsToldToTheSpy) {
         ASSERT_TRUE(spy.wait_for("DONE>")) << spy.screen();
         EXPECT_EQ(spy.row(1), told) << spy.screen();
     }
+}
+
+// A spy run by an ordinary user talks only to a door of its own user (or
+// root): another user's door is refused by the spy itself, even where its
+// directory and socket were opened to everyone by mistake.
+TEST(Spy, AnOrdinaryUsersSpyRefusesAnotherUsersDoor) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the door and the spy as two other users";
+    Tmux board;
+    ASSERT_EQ(::chown(board.dir().c_str(), 65534, 65534), 0);
+    FILE* caller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_piped_door(board, "", "setpriv --reuid=65534 --regid=65534 --clear-groups", caller));
+    ASSERT_TRUE(wait_until([&] { return access((spy_dir(board) + "/node1.sock").c_str(), F_OK) == 0; }, 5000));
+    ASSERT_EQ(::chmod(board.dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(spy_dir(board).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((spy_dir(board) + "/node1.sock").c_str(), 0666), 0);
+
+    std::string out = spy_output(board, "spy 1", "setpriv --reuid=65533 --regid=65533 --clear-groups");
+    EXPECT_NE(out.find("plumhall spy: node 1"), std::string::npos) << out;
+    // The spy's own refusal, before the door could close the connection.
+    EXPECT_EQ(out.find("closed the connection"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("rc=1\n")) << out;
+    std::fclose(caller);
+    EXPECT_TRUE(wait_until([&] { return board.file("door-rc").has_value(); }, 5000));
 }

@@ -4,9 +4,15 @@
 // directory, so tests run in parallel.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,15 +49,78 @@ struct Shell {
     std::string output;
 };
 
-// Runs a command line with sh and collects its standard output.
-inline Shell sh(const std::string& command) {
+// The longest any one command line may take: the door's whole run where a
+// test runs it in the foreground, a few seconds of it at most.
+constexpr int kShellTimeoutMs = 30000;
+
+// Runs a command line with sh, its input /dev/null, and collects its
+// standard output. A command still running at the deadline (a door that
+// hangs) is killed with its process group and reads as failed: status -1,
+// and its output ends with a line saying so. Whatever it started in a
+// session of its own loses its reader and meets a broken pipe.
+inline Shell sh(const std::string& command, int timeout_ms = kShellTimeoutMs) {
     Shell r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return r;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return r;
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0) ::dup2(null, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // whichever of the two runs first
+    ::close(out[1]);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto left_ms = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(left.count(), 0));
+    };
+    bool late = false;
     std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    r.status = ::pclose(p);
+    for (;;) {
+        const int left = left_ms();
+        if (left == 0) {
+            late = true;
+            break;
+        }
+        pollfd p{out[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, left);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;  // the deadline is checked above
+        const ssize_t n = ::read(out[0], buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.output.append(buf.data(), static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    // The shell closed its output, or is late and goes now; it may still
+    // have to end.
+    if (late) ::kill(-pid, SIGKILL);
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, late ? 0 : WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+        if (done == 0 && left_ms() == 0) {
+            late = true;
+            ::kill(-pid, SIGKILL);
+        } else if (done == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    r.status = late ? -1 : status;
+    if (late) r.output += "\n[still running after " + std::to_string(timeout_ms) + " ms, killed: " + command + "]\n";
     return r;
 }
 

@@ -1,6 +1,9 @@
 // The house's clock and every way a game ends.
 #include "game_fixture.h"
 
+#include "door/config.h"
+#include "door/session_log.h"
+#include "fake/scratch_dir.h"
 #include "game/gameclock.h"
 
 using namespace game;
@@ -125,4 +128,40 @@ TEST(Gameover, EveryEndingHasItsWords) {
         EXPECT_EQ(last_ending(), c.ending);
         EXPECT_EQ(reply(), c.words);
     }
+}
+
+// The session log's line for each way a game ends, byte for byte; a caller
+// who quits is logged by the door as the call ends, not here.
+TEST(Gameover, EachEndingHasItsSessionLogLine) {
+    fake::ScratchDir scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string log = scratch.path() + "/session.log";
+    const std::string who = "1996-05-05 10:00:00 node 2 Anna Lee: ";
+    struct {
+        Ending ending;
+        std::string line;
+    } cases[] = {
+        {Ending::Midnight, who + "The caller lost: thrown out at midnight.\n"},
+        {Ending::Scalded, who + "The caller died: scalded in the Turkish bath.\n"},
+        {Ending::Burned, who + "The caller died: burned in the fireplace.\n"},
+        {Ending::Fell, who + "The caller died: fell over the railing.\n"},
+        {Ending::Failed, who + "The caller lost: paid the madam with the wrong thing.\n"},
+        {Ending::Won, who + "The caller won the game.\n"},
+        {Ending::Quit, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh_game(1);
+        door::Door.NodeNum = 2;
+        door::Config = {};
+        door::Config.Loaded = true;
+        door::Config.SessionLog = log;
+        door::session_reset();
+        std::filesystem::remove(log);
+        EXPECT_EQ(GAMEOVER(c.ending), Next::Over);
+        std::ifstream in(log, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, c.line);
+    }
+    door::Config = {};
 }

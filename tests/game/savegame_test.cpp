@@ -503,3 +503,66 @@ TEST_F(SaveGame, NoFileOrAHugeOneIsRefused) {
         EXPECT_EQ(number, c.number);
     }
 }
+
+// The names a caller's files have always had, long ones included: a
+// caller's saved games keep their file from one version of the door to
+// the next. Up to 64 characters the name is whole; past it, its first
+// pieces, "~" and the hash of the whole name as it would have been written.
+TEST(SaveFileName, NamesStayTheSameAcrossVersions) {
+    std::string slash_at_cut(300, 'Q');
+    slash_at_cut[46] = '/';
+    struct {
+        std::string first, last, name;
+    } cases[] = {
+        {"Ada", "Lovelace", "ADA_LOVELACE"},
+        {"Anna", std::string(59, 'L'), "ANNA_" + std::string(59, 'L')},  // 64: whole
+        {"Anna", std::string(60, 'L'), "ANNA_" + std::string(42, 'L') + "~CB424B5A10453D9C"},
+        {std::string(300, 'Q'), "", std::string(47, 'Q') + "~F77B79BC715F2C81"},
+        {std::string(300, 'Q'), "Lee", std::string(47, 'Q') + "~94FDE4B620F8C020"},
+        {slash_at_cut, "Lee", std::string(46, 'Q') + "~AEC6BE129C912C04"},
+        {"Bartholomew Maximilian Alexander", "Featherstonehaugh-Cholmondeley",
+         "BARTHOLOMEW_MAXIMILIAN_ALEXANDER_FEATHERSTONEHA~189016A4533B0866"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(caller_file_name(c.first, c.last), c.name);
+        EXPECT_EQ(save_file_name(c.first, c.last, "5"), c.name + ".SA5");
+    }
+}
+
+// A new game's saved file, byte for byte: the room names, where each object
+// lies, each room's exits (north, south, east, west, up, down) and the
+// shown room, minute and room on the last line.
+TEST_F(SaveGame, FreshGameFileByteForByte) {
+    const std::string expected =
+        "Front Room\r\nWaiting Room\r\nBathroom\r\nOffice\r\nBalcony\r\nAlley\r\nBar\r\nBrick Fireplace\r\n"
+        "Hidden Corridor\r\nSecret Passage\r\nTurkish Bath Chamber\r\nRaft\r\nMassage Room\r\nStoreroom\r\n"
+        "Loft\r\nSauna\r\nVado's Apartment\r\nSitting Room\r\nS&M Chamber\r\n"
+        // objects 7 to 31
+        "5\r\n1\r\n9\r\n3\r\n4\r\n6\r\n99\r\n7\r\n13\r\n14\r\n14\r\n8\r\n15\r\n"
+        "16\r\n11\r\n17\r\n18\r\n2\r\n3\r\n1\r\n5\r\n2\r\n19\r\n2\r\n2\r\n"
+        // exits of rooms 1 to 19
+        "0\r\n0\r\n3\r\n2\r\n0\r\n0\r\n"
+        "0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n"
+        "0\r\n0\r\n4\r\n1\r\n0\r\n0\r\n"
+        "0\r\n0\r\n5\r\n3\r\n0\r\n0\r\n"
+        "0\r\n0\r\n0\r\n4\r\n0\r\n0\r\n"
+        "0\r\n7\r\n0\r\n0\r\n5\r\n0\r\n"
+        "6\r\n0\r\n0\r\n0\r\n4\r\n0\r\n"
+        "0\r\n2\r\n0\r\n0\r\n0\r\n0\r\n"
+        "13\r\n0\r\n0\r\n0\r\n3\r\n0\r\n"
+        "11\r\n8\r\n0\r\n19\r\n0\r\n0\r\n"
+        "0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n"
+        "0\r\n11\r\n0\r\n0\r\n0\r\n0\r\n"
+        "14\r\n9\r\n0\r\n0\r\n0\r\n0\r\n"
+        "0\r\n13\r\n0\r\n0\r\n2\r\n0\r\n"
+        "0\r\n0\r\n0\r\n0\r\n0\r\n16\r\n"
+        "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+        "0\r\n16\r\n0\r\n0\r\n0\r\n0\r\n"
+        "0\r\n17\r\n0\r\n0\r\n0\r\n0\r\n"
+        "0\r\n0\r\n10\r\n13\r\n0\r\n0\r\n"
+        "1,0,1\r\n";
+    fake::local_type("4\r");
+    SAVEGAME();
+    EXPECT_EQ(read_all(dir / "ANNA_LEE.SA4"), expected);
+}

@@ -297,6 +297,30 @@ TEST_F(SpyServer, EndTellsEverySpyHowTheCallEnded) {
     EXPECT_NE(::lstat(spy_socket_path(dir, 1).c_str(), &st), 0);
 }
 
+// Only the door's own user may reach its directory: a directory its group
+// can enter, list or write is as open as one everybody can, and the door
+// offers no spy there.
+TEST_F(SpyServer, ADirectoryOpenToItsGroupIsRefused) {
+    struct {
+        mode_t mode;
+        bool offered;
+    } cases[] = {{0700, true},  {0710, false}, {0740, false}, {0750, false}, {0770, false},
+                 {0720, false}, {0701, false}, {0705, false}, {0707, false}};
+    for (auto [mode, offered] : cases) {
+        SCOPED_TRACE(std::to_string(mode >> 6) + std::to_string((mode >> 3) & 7) + std::to_string(mode & 7));
+        const std::string d = base + "/mode" + std::to_string(mode);
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(d.c_str(), mode), 0);  // past the umask
+        const std::string why = spy_listen(d, 1, hooks());
+        if (offered) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find("is open to other users"), std::string::npos) << why;
+        }
+        spy_close();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -95,3 +95,60 @@ TEST(Charset, EveryByteComesBackThroughUtf8) {
     for (int ch = 0; ch < 256; ++ch) all += static_cast<char>(ch);
     EXPECT_EQ(decode(cp437_to_utf8(all)), all);
 }
+
+// Both ends of every range a UTF-8 caller's bytes fall in: the bytes that
+// begin no character (continuations, C0, C1, F5 and up) and those that
+// begin one of two, three or four bytes; the least and greatest character
+// of each length, the surrogates and the end of Unicode. What comes out is
+// a code page 437 byte or nothing; pending says whether a character is
+// still arriving. The byte after is always taken as itself.
+TEST(Charset, Utf8AtTheEndsOfEveryRange) {
+    struct {
+        std::string_view utf8;
+        std::string_view cp437;
+        bool pending;
+    } cases[] = {
+        {"\x7F", "\x7F", false},
+        {"\x80", "", false},  // continuations begin nothing
+        {"\xBF", "", false},
+        {"\xC0", "", false},  // C0 and C1 begin only over-long forms
+        {"\xC1", "", false},
+        {"\xC2", "", true},
+        {"\xDF", "", true},
+        {"\xC2\x80", "", false},      // U+0080, the least of two bytes
+        {"\xC2\xA0", "\xFF", false},  // U+00A0, the least the PC has
+        {"\xCF\x86", "\xED", false},  // U+03C6, the greatest of two bytes it has
+        {"\xDF\xBF", "", false},      // U+07FF
+        {"\xE0", "", true},
+        {"\xE0\xA0", "", true},
+        {"\xE0\xA0\x80", "", false},      // U+0800, the least of three bytes
+        {"\xE0\x9F\xBF", "", false},      // over-long U+07FF
+        {"\xE2\x81\xBF", "\xFC", false},  // U+207F, the least of three bytes the PC has
+        {"\xE2\x96\xA0", "\xFE", false},  // U+25A0, the greatest
+        {"\xED\x9F\xBF", "", false},      // U+D7FF
+        {"\xED\xA0\x80", "", false},      // U+D800, the first surrogate
+        {"\xED\xBF\xBF", "", false},      // U+DFFF, the last
+        {"\xEE\x80\x80", "", false},      // U+E000
+        {"\xEF", "", true},
+        {"\xEF\xBF\xBF", "", false},  // U+FFFF
+        {"\xF0", "", true},
+        {"\xF0\x90\x80", "", true},
+        {"\xF0\x90\x80\x80", "", false},  // U+10000, the least of four bytes
+        {"\xF0\x8F\xBF\xBF", "", false},  // over-long U+FFFF
+        {"\xF4", "", true},
+        {"\xF4\x8F\xBF\xBF", "", false},  // U+10FFFF, the end of Unicode
+        {"\xF4\x90\x80\x80", "", false},  // past it
+        {"\xF5", "", false},
+        {"\xFF", "", false},
+    };
+    for (auto [utf8, cp437, pending] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(utf8)));
+        Utf8Decoder d;
+        Cp437 out;
+        d.feed(utf8, out);
+        EXPECT_EQ(out, cp437);
+        EXPECT_EQ(d.pending(), pending);
+        EXPECT_EQ(d.feed('x'), 'x');
+        EXPECT_FALSE(d.pending());
+    }
+}

@@ -12,7 +12,14 @@ TEST(Clock, TickwaitEndsOnTheTickBoundary) {
     fake::reset();
     int64_t start = fake::now_ms();
     TICKWAIT(18);
-    EXPECT_NEAR(static_cast<double>(fake::now_ms() - start), 1000, 60);
+    // The fake clock starts half way into tick 18206; tick 18224 begins at
+    // 1000961.2 ms, and the first whole millisecond in it is 962 ms on.
+    EXPECT_EQ(fake::now_ms() - start, 962);
+    // From just past a boundary the wait is 18 whole ticks, to 18242 at
+    // 1001949.8 ms.
+    start = fake::now_ms();
+    TICKWAIT(18);
+    EXPECT_EQ(fake::now_ms() - start, 988);
     start = fake::now_ms();
     TICKWAIT(0);
     EXPECT_EQ(fake::now_ms(), start);

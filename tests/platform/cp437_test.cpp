@@ -76,3 +76,33 @@ TEST(Cp437, Propcase) {
     platform::PROPCASE(name);
     EXPECT_EQ(name, "O'Neil Mc-Donald 3rd");
 }
+
+// Both ends of every range of code points: each length of UTF-8, and the
+// surrogates and what lies past Unicode, which are no characters.
+TEST(Cp437, Utf8AtTheEndsOfEveryRange) {
+    struct {
+        char32_t cp;
+        std::string_view bytes;
+    } cases[] = {
+        {0x0000, std::string_view("\0", 1)},
+        {0x007F, "\x7F"},
+        {0x0080, "\xC2\x80"},
+        {0x07FF, "\xDF\xBF"},
+        {0x0800, "\xE0\xA0\x80"},
+        {0xD7FF, "\xED\x9F\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0xE000, "\xEE\x80\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0x110000, "\xEF\xBF\xBD"},
+        {0xFFFFFFFF, "\xEF\xBF\xBD"},
+    };
+    for (auto [cp, bytes] : cases) {
+        SCOPED_TRACE(uint32_t(cp));
+        std::string out;
+        append_utf8(out, cp);
+        EXPECT_EQ(out, bytes);
+    }
+}

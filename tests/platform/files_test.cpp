@@ -386,3 +386,17 @@ TEST(Files, WhatTheDoorMakesIsClosedToOthersUnderUmask000) {
         EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
 }
+
+// The bound a sysop reads in the README: a drop file, KESTREL.INI or a saved
+// game of 1 MiB, 1048576 bytes, is read; one byte more is refused.
+TEST(ReadFile, TheBoundIsOneMebibyte) {
+    fake::ScratchDir dir;
+    const std::string at_bound(1048576, 'x');
+    int error = -1;
+    std::optional<std::string> text = platform::read_file(dir.write("at", at_bound), &error);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), 1048576u);
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(platform::read_file(dir.write("over", std::string(1048577, 'x')), &error));
+    EXPECT_EQ(error, EFBIG);
+}

@@ -203,3 +203,24 @@ TEST(KeyDecode, QueueIsBounded) {
     EXPECT_FALSE(platform::key_put(q, LocalKey{LocalKey::kChar, 'b', 0}));
     EXPECT_EQ(platform::key_front(q).ch, 'a');
 }
+
+// The sysop's keyboard reads UTF-8 as the caller's line does: the least and
+// greatest character of each length the PC has, the bytes that begin no
+// character, and whole characters it lacks, each followed by a key that
+// must come through.
+TEST(KeyDecode, Utf8AtTheEndsOfEveryRange) {
+    check(
+        {
+            {"\xC2\xA0", {0xFF}},      // U+00A0
+            {"\xCF\x86", {0xED}},      // U+03C6
+            {"\xE2\x81\xBF", {0xFC}},  // U+207F
+            {"\xE2\x96\xA0", {0xFE}},  // U+25A0
+            {"\xC1\xBFx", {'x'}},
+            {"\xF5\x80x", {'x'}},
+            {"\xDF\xBFx", {'x'}},                                          // U+07FF
+            {"\xE0\xA0\x80\xEF\xBF\xBFx", {'x'}},                          // U+0800, U+FFFF
+            {"\xED\x9F\xBF\xED\xA0\x80\xED\xBF\xBF\xEE\x80\x80x", {'x'}},  // about the surrogates
+            {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xF4\x90\x80\x80x", {'x'}},  // four bytes, past Unicode
+        },
+        TermFamily::kXterm);
+}

@@ -134,5 +134,73 @@ TEST(SpyProtocol, WhatIsNotTheProtocolIsRefused) {
     }
 }
 
+// The bytes on the socket, as the README gives them to anyone writing a
+// spy of their own: numbers low byte first, a frame's fields in order.
+TEST(SpyProtocol, BytesOnTheWire) {
+    EXPECT_EQ(spy_greeting(), "PLUMHALL-SPY 1\n");
+    EXPECT_EQ(spy_message(kSpyEnd, "The caller quit."), std::string("E\x10\x00The caller quit.", 19));
+    EXPECT_EQ(spy_message(kSpyShellDone, ""), std::string("D\x00\x00", 3));
+    EXPECT_EQ(spy_message(kSpyFrame, std::string(0x0102, 'x')).substr(0, 3), "F\x02\x01");
+    EXPECT_EQ(spy_key_payload(LocalKey{LocalKey::kChar, 'a', 0}), (std::string{'\x01', 'a', '\x00'}));
+    EXPECT_EQ(spy_key_payload(LocalKey{LocalKey::kExtended, 0, 72}), (std::string{'\x02', '\x00', '\x48'}));
+
+    TextScreen screen;
+    screen.cells[0][0] = Cell{'A', 0x1F};
+    screen.cells[kScreenRows - 1][kScreenCols - 1] = Cell{0xDB, 0x8C};
+    screen.row = 24;
+    screen.col = 80;
+    screen.cursor_visible = true;
+    SpyStatus status{.node = 300, .name = Cp437("ANNA"), .minutes_left = -7, .idle_secs = 70000, .chat = true};
+    const std::string payload = spy_frame_payload(screen, status);
+    ASSERT_EQ(payload.size(), 16u + 4000u);
+    EXPECT_EQ(payload.substr(0, 16), std::string("\x18\x50\x03"      // row 24, column 80, cursor and chat
+                                                 "\x2C\x01"          // node 300
+                                                 "\xF9\xFF"          // 7 minutes past the limit
+                                                 "\x70\x11\x01\x00"  // 70000 idle seconds
+                                                 "\x04"
+                                                 "ANNA",
+                                                 16));
+    EXPECT_EQ(payload.substr(16, 4), "A\x1F \x07");  // row 1: 'A' bright white on blue, then a blank
+    EXPECT_EQ(payload.substr(payload.size() - 2), "\xDB\x8C");
+}
+
+// A spy written from the README is read: its bytes, not this spy's own
+// writer, say what a key and a message are.
+TEST(SpyProtocol, ReadsBytesAsTheWireHasThem) {
+    SpyReader reader(false);
+    reader.feed(
+        std::string("K\x03\x00\x02\x00\x3B"
+                    "D\x00\x00",
+                    9));
+    char type = 0;
+    std::string payload;
+    ASSERT_EQ(reader.next(type, payload), SpyReader::Result::kMessage);
+    EXPECT_EQ(type, kSpyKey);
+    std::optional<LocalKey> key = spy_read_key(payload);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->kind, LocalKey::kExtended);
+    EXPECT_EQ(key->scan, 59);  // F1
+    ASSERT_EQ(reader.next(type, payload), SpyReader::Result::kMessage);
+    EXPECT_EQ(type, kSpyShellDone);
+    EXPECT_EQ(payload, "");
+
+    std::string frame = std::string(
+                            "\x05\x0A\x01\x03\x00\x2D\x00\x10\x0E\x00\x00\x03"
+                            "BOB",
+                            15) +
+                        std::string(4000, '\x07');
+    std::optional<SpyFrame> f = spy_read_frame(frame);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->screen.row, 5);
+    EXPECT_EQ(f->screen.col, 10);
+    EXPECT_TRUE(f->screen.cursor_visible);
+    EXPECT_FALSE(f->status.chat);
+    EXPECT_EQ(f->status.node, 3);
+    EXPECT_EQ(f->status.minutes_left, 45);
+    EXPECT_EQ(f->status.idle_secs, 3600);
+    EXPECT_EQ(f->status.name, "BOB");
+    EXPECT_EQ(f->screen.cells[0][0], (Cell{0x07, 0x07}));
+}
+
 }  // namespace
 }  // namespace platform
