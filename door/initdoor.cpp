@@ -253,30 +253,28 @@ void startup_screen() {
 
 }  // namespace
 
-void INITDOOR() {
-    start = StartState{};
-    Config = KestrelConfig{};
-    RoutineName routine("initialize");
-    platform::scr_view(1, 23);
-    Door.CrLf = "\r\n";
-    Door.LocalMode = 1;
+namespace {
 
+// The environment, the platform's probes and KESTREL.INI. A caller on
+// standard input and output owns the terminal: from the line's choice on
+// nothing of the sysop's console may reach it, a failure's message
+// included. A local run is the sysop's and keeps the console.
+void read_setup() {
     read_environment();
     start.probes = platform::probe_dos();
     Door.WinMode = start.probes.WinMode;
     Door.Os2Flag = start.probes.Os2Flag;
     find_config();
     read_config();
-    // A caller on standard input and output owns the terminal: from here on
-    // nothing of the sysop's console may reach it, a failure's message
-    // included. A local run is the sysop's and keeps the console.
     bool local_start = command_has("OFFLINE") || command_has("LOCAL") || Door.BbsType == "LOCAL";
     if (!local_start) choose_line();
+}
 
+// The node and its drop file: DROP= names this run's drop file, as boards
+// pass it; the node still gives every other setting.
+void find_drop_file() {
     if (!node_known()) node_missing();
     start.node = node_settings(Door.NodeNum);
-    // DROP= names this run's drop file, as boards pass it; the node still
-    // gives every other setting.
     Cp437 named = command_value("DROP=").value_or("");
     start.DropNamed = !named.empty();
     start.DropPath = start.DropNamed ? named : start.node.DATA;
@@ -290,79 +288,84 @@ void INITDOOR() {
         start.DropPath = Door.DropDir + (Door.DropDir.empty() ? "" : "/") + "PCBOARD.SYS";
     }
     if (upper(start.node.FOSSIL) == "ON" || command_has("FOSSIL")) Door.FossilMode = 1;
+}
 
-    bool local = command_has("OFFLINE") || Door.BbsType == "LOCAL";
-    if (local) {
-        Door.LocalMode = 1;
-        Door.ComPort = 0;
-        Door.BbsType = "LOCAL";
-    } else {
-        if (read_drop_file() != 0 || !names_a_caller()) {
-            platform::beep();
-            const Cp437 message = "Could Not Read " + start.DropPath;
-            GAPPUTS(Door.CrLf + Door.CrLf + message + Door.CrLf);
-            if (start.DropNamed)
-                GAPPUTS("Please check DROP=" + start.DropPath + " on the door's command line." + Door.CrLf);
-            else
-                GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" +
-                        start.DropPath + Door.CrLf);
-            startup_failure(message);
-            startup_pause();
-            LEAVE(0);
-        }
-        // The settings from here on are those of the node the drop file names.
-        start.node = node_settings(Door.NodeNum);
-        if (command_has("DETECT")) Door.ComPort = text_number(start.node.COMPORT);
-        PortSettings port = port_settings(Door.ComPort);
-        Door.PortIrq = text_number(port.IRQ);
-        Door.IrqText = port.IRQ;
-        Door.PortBase = static_cast<int16_t>(hex_number(port.BASE));
-        if (!node_known()) node_missing();
+// The drop file read, or the door goes back to the BBS saying why.
+void read_the_call() {
+    if (read_drop_file() == 0 && names_a_caller()) return;
+    platform::beep();
+    const Cp437 message = "Could Not Read " + start.DropPath;
+    GAPPUTS(Door.CrLf + Door.CrLf + message + Door.CrLf);
+    if (start.DropNamed)
+        GAPPUTS("Please check DROP=" + start.DropPath + " on the door's command line." + Door.CrLf);
+    else
+        GAPPUTS("Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + start.DropPath +
+                Door.CrLf);
+    startup_failure(message);
+    startup_pause();
+    LEAVE(0);
+}
 
-        Door.ExpireText = Door.CrLf + Door.CrLf + "Your time has expired..." + Door.CrLf;
-        Door.WarnText = Door.CrLf + "You have less than 5 minutes left!" + Door.CrLf + Door.CrLf;
-        Door.WarnState = 0;
-        Door.KeepCase = 0;
-        Door.NowSecs = Door.StartSecs = SECSNOW();
-        platform::DateTime now = platform::local_now();
-        char entry[8];
-        std::snprintf(entry, sizeof entry, "%02d:%02d", now.hour % 100, now.minute % 100);
-        Door.EntryTime = entry;
+// The settings of the node the drop file names, its port, and the texts
+// and clock readings of the call.
+void take_the_node() {
+    start.node = node_settings(Door.NodeNum);
+    if (command_has("DETECT")) Door.ComPort = text_number(start.node.COMPORT);
+    PortSettings port = port_settings(Door.ComPort);
+    Door.PortIrq = text_number(port.IRQ);
+    Door.IrqText = port.IRQ;
+    Door.PortBase = static_cast<int16_t>(hex_number(port.BASE));
+    if (!node_known()) node_missing();
 
-        // A board that runs its doors on standard input and output may still
-        // write a local call's drop file (comm type 0, COM0:): the node's
-        // line wins and the caller plays on it, never a local game that
-        // nobody sees.
-        if (Door.LocalMode == 1 && !command_has("LOCAL") && Door.BbsType != "LOCAL" && node_line_is_stdio())
-            Door.LocalMode = 0;
-        if (command_has("DETECT")) {
-            start.node.BAUD = "AUTO";
-            Door.TimeLimit = 60;
-            Door.PageLength = 23;
-            Door.LocalMode = 0;
-        } else if (command_has("LOCAL") || Door.BbsType == "LOCAL" || Door.LocalMode == 1) {
-            Door.LocalMode = 1;
-            local = true;
-            // A local run has its 99 minutes before the status bar's time
-            // check runs, or a drop file without a time limit would end it
-            // before it began.
-            if (command_has("LOCAL")) Door.TimeLimit = Door.TimeLeft = 99;
-        }
-        if (!local) {
-            if (start.node.LOCK == "LOCKED") {
-                Door.PortBps = text_number32(start.node.BAUD);
-                start.FlowMode = 2;
-            }
-            if (start.node.CTSRTS == "ON") start.FlowMode = 2;
-            if (start.node.CTSRTS == "OFF") start.FlowMode = 0;
-            open_line();
-        }
+    Door.ExpireText = Door.CrLf + Door.CrLf + "Your time has expired..." + Door.CrLf;
+    Door.WarnText = Door.CrLf + "You have less than 5 minutes left!" + Door.CrLf + Door.CrLf;
+    Door.WarnState = 0;
+    Door.KeepCase = 0;
+    Door.NowSecs = Door.StartSecs = SECSNOW();
+    platform::DateTime now = platform::local_now();
+    char entry[8];
+    std::snprintf(entry, sizeof entry, "%02d:%02d", now.hour % 100, now.minute % 100);
+    Door.EntryTime = entry;
+}
+
+// Local or remote, as the words and the drop file say; true for a local
+// run. A board that runs its doors on standard input and output may still
+// write a local call's drop file (comm type 0, COM0:): the node's line
+// wins and the caller plays on it, never a local game that nobody sees.
+bool decide_local() {
+    if (Door.LocalMode == 1 && !command_has("LOCAL") && Door.BbsType != "LOCAL" && node_line_is_stdio())
+        Door.LocalMode = 0;
+    if (command_has("DETECT")) {
+        start.node.BAUD = "AUTO";
+        Door.TimeLimit = 60;
+        Door.PageLength = 23;
+        Door.LocalMode = 0;
+        return false;
     }
+    if (command_has("LOCAL") || Door.BbsType == "LOCAL" || Door.LocalMode == 1) {
+        Door.LocalMode = 1;
+        // A local run has its 99 minutes before the status bar's time
+        // check runs, or a drop file without a time limit would end it
+        // before it began.
+        if (command_has("LOCAL")) Door.TimeLimit = Door.TimeLeft = 99;
+        return true;
+    }
+    return false;
+}
 
-    if (Door.LocalMode == 1) need_a_terminal();
-    open_spy();
-    if (Door.RipActive.empty() && Door.LocalMode == 0 && upper(Config.DetectSetting) != "OFF") DETECT();
-    STATUS(0);
+// A locked port runs at its fixed speed with RTS/CTS; the node's CTS/RTS=
+// says ON or OFF over that.
+void open_remote_line() {
+    if (start.node.LOCK == "LOCKED") {
+        Door.PortBps = text_number32(start.node.BAUD);
+        start.FlowMode = 2;
+    }
+    if (start.node.CTSRTS == "ON") start.FlowMode = 2;
+    if (start.node.CTSRTS == "OFF") start.FlowMode = 0;
+    open_line();
+}
+
+void name_multitaskers() {
     platform::NOBREAK();
     platform::DVVER(start.DVMajor, start.DVMinor);
     platform::WINVER(start.WinMajor, start.WinMinor);
@@ -373,7 +376,11 @@ void INITDOOR() {
     else if (start.DVMajor > 0)
         Door.TaskTags = "[DV]";
     if (start.DVMajor > 0) Door.DvVersion = static_cast<float>(start.DVMajor + start.DVMinor);
+}
 
+// A BBS's local run has colour and 99 minutes; the caller's colour comes
+// last, before the session log's first line and the carrier's test.
+void begin_the_call() {
     if (command_has("LOCAL") || Door.BbsType == "LOCAL") {
         Door.GraphMode = 1;
         Door.TimeLimit = 99;
@@ -389,6 +396,36 @@ void INITDOOR() {
         platform::COMWATCH(1);
         if (platform::COMLOST() != 0) LOSTCARR();
     }
+}
+
+}  // namespace
+
+void INITDOOR() {
+    start = StartState{};
+    Config = KestrelConfig{};
+    RoutineName routine("initialize");
+    platform::scr_view(1, 23);
+    Door.CrLf = "\r\n";
+    Door.LocalMode = 1;
+
+    read_setup();
+    find_drop_file();
+    if (command_has("OFFLINE") || Door.BbsType == "LOCAL") {
+        Door.LocalMode = 1;
+        Door.ComPort = 0;
+        Door.BbsType = "LOCAL";
+    } else {
+        read_the_call();
+        take_the_node();
+        if (!decide_local()) open_remote_line();
+    }
+
+    if (Door.LocalMode == 1) need_a_terminal();
+    open_spy();
+    if (Door.RipActive.empty() && Door.LocalMode == 0 && upper(Config.DetectSetting) != "OFF") DETECT();
+    STATUS(0);
+    name_multitaskers();
+    begin_the_call();
 }
 
 }  // namespace door
