@@ -242,9 +242,20 @@ void find_config() {
     Door.NodeNum = node ? text_number(*node) : int16_t{1};
 }
 
-void read_config() {
-    // The file is read whole, once. A file that is not what it claims (a
-    // FIFO, a device, a huge file) ends the start with why.
+namespace {
+
+// What the lines of KESTREL.INI give, before it is settled in Config.
+struct IniValues {
+    Cp437 bbs_data, nodes, shell, inactivity;
+    NodeSettings node;
+    Cp437 n = num_bare(Door.NodeNum);  // the node's number in its keys
+};
+
+// The file is read whole, once. A file that is not what it claims (a
+// FIFO, a device, a huge file) ends the start with why. One that vanished
+// since it was found reads as empty, and the missing BBS name then ends
+// the start.
+Cp437 read_ini_file() {
     int err = 0;
     std::optional<std::string> file = platform::read_file(platform::find_file(Config.OpenPath), &err);
     if (!file && err != ENOENT) {
@@ -256,14 +267,61 @@ void read_config() {
         startup_pause();
         end_start();
     }
-    // One that vanished since it was found reads as empty, and the missing
-    // BBS name then ends the start.
-    const Cp437 data = file.value_or(Cp437());
+    return file.value_or(Cp437());
+}
+
+// The keys of one line outside the port table.
+void read_ini_line(std::string_view line, IniValues& v) {
+    INIVALUE(line, "BBS NAME=", Door.BbsName);
+    // A BBS set up for local runs stays one, whatever follows.
+    if (Door.BbsType != "LOCAL") INIVALUE(line, "BBS TYPE=", Door.BbsType);
+    // The drop file read is the one the node names; this key changes nothing.
+    INIVALUE(line, "BBS DATA=", v.bbs_data);
+    // Only the first NODES= line counts.
+    if (v.nodes.empty()) {
+        INIVALUE(line, "NODES=", v.nodes);
+        if (!v.nodes.empty()) Door.NodeCount = text_number(v.nodes);
+    }
+    INIVALUE(line, "detect rip/ansi=", Config.DetectSetting);
+    own_value(line, "SYSOP SHELL=", v.shell);
+    own_value(line, "SPY DIR=", Config.SpyDir);
+    own_value(line, "SESSION LOG=", Config.SessionLog);
+    own_value(line, "INACTIVITY=", v.inactivity);
+    // "NODE1=" is not found in "NODE1 COMPORT=" nor in "NODE11=".
+    INIVALUE(line, "NODE" + v.n + "=", v.node.DATA);
+    INIVALUE(line, "NODE" + v.n + " COMPORT=", v.node.COMPORT);
+    INIVALUE(line, "NODE" + v.n + " BAUD=", v.node.BAUD);
+    INIVALUE(line, "NODE" + v.n + " LOCK=", v.node.LockText);
+    INIVALUE(line, "NODE" + v.n + " FOSSIL=", v.node.FOSSIL);
+    INIVALUE(line, "NODE" + v.n + " CTS/RTS=", v.node.CTSRTS);
+    read_line_keys(line);
+}
+
+// Only the node the door runs for is configured, and only when it is one
+// of the system's nodes.
+void settle_config(IniValues& v) {
+    Config.SysopShell = upper(v.shell) == "ON";
+    if (!v.inactivity.empty()) {
+        int32_t minutes = text_number32(v.inactivity);
+        if (minutes >= 1 && minutes <= 1440) Config.InactivityMinutes = static_cast<int>(minutes);
+    }
+    Config.Loaded = true;
+    Config.NodeTable.assign(static_cast<size_t>(std::max<int>(Door.NodeCount + 1, 0)), NodeSettings{});
+    if (Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount && Door.NodeCount != 0) {
+        v.node.LOCK = upper(v.node.LockText);
+        v.node.FOSSIL = upper(v.node.FOSSIL);
+        v.node.CTSRTS = upper(v.node.CTSRTS);
+        Config.NodeTable[static_cast<size_t>(Door.NodeNum)] = v.node;
+    }
+}
+
+}  // namespace
+
+void read_config() {
+    const Cp437 data = read_ini_file();
     std::string_view rest = data;
     std::string_view line;
-    Cp437 bbs_data, nodes, shell, inactivity;
-    NodeSettings node;
-    const Cp437 n = num_bare(Door.NodeNum);
+    IniValues values;
     bool in_port_table = false, had_port_table = false;
     int port = 0;
     while (next_line(rest, line)) {
@@ -276,53 +334,17 @@ void read_config() {
         } else if (in_port_table && line.find("comport") == std::string_view::npos) {
             in_port_table = false;
         }
-        if (in_port_table) {
-            PortSettings& entry = Config.PortTable[static_cast<size_t>(port)];
-            INIVALUE(line, "COMPORT" + num_bare(port) + " IRQ=", entry.IRQ);
-            if (next_line(rest, line)) INIVALUE(line, "COMPORT" + num_bare(port) + " BASE=", entry.BASE);
-            if (port > 1) entry.BASE = upper(entry.BASE);
-            if (++port > kPortCount) in_port_table = false;
+        if (!in_port_table) {
+            read_ini_line(line, values);
             continue;
         }
-        INIVALUE(line, "BBS NAME=", Door.BbsName);
-        // A BBS set up for local runs stays one, whatever follows.
-        if (Door.BbsType != "LOCAL") INIVALUE(line, "BBS TYPE=", Door.BbsType);
-        // The drop file read is the one the node names; this key changes nothing.
-        INIVALUE(line, "BBS DATA=", bbs_data);
-        // Only the first NODES= line counts.
-        if (nodes.empty()) {
-            INIVALUE(line, "NODES=", nodes);
-            if (!nodes.empty()) Door.NodeCount = text_number(nodes);
-        }
-        INIVALUE(line, "detect rip/ansi=", Config.DetectSetting);
-        own_value(line, "SYSOP SHELL=", shell);
-        own_value(line, "SPY DIR=", Config.SpyDir);
-        own_value(line, "SESSION LOG=", Config.SessionLog);
-        own_value(line, "INACTIVITY=", inactivity);
-        // "NODE1=" is not found in "NODE1 COMPORT=" nor in "NODE11=".
-        INIVALUE(line, "NODE" + n + "=", node.DATA);
-        INIVALUE(line, "NODE" + n + " COMPORT=", node.COMPORT);
-        INIVALUE(line, "NODE" + n + " BAUD=", node.BAUD);
-        INIVALUE(line, "NODE" + n + " LOCK=", node.LockText);
-        INIVALUE(line, "NODE" + n + " FOSSIL=", node.FOSSIL);
-        INIVALUE(line, "NODE" + n + " CTS/RTS=", node.CTSRTS);
-        read_line_keys(line);
+        PortSettings& entry = Config.PortTable[static_cast<size_t>(port)];
+        INIVALUE(line, "COMPORT" + num_bare(port) + " IRQ=", entry.IRQ);
+        if (next_line(rest, line)) INIVALUE(line, "COMPORT" + num_bare(port) + " BASE=", entry.BASE);
+        if (port > 1) entry.BASE = upper(entry.BASE);
+        if (++port > kPortCount) in_port_table = false;
     }
-    Config.SysopShell = upper(shell) == "ON";
-    if (!inactivity.empty()) {
-        int32_t minutes = text_number32(inactivity);
-        if (minutes >= 1 && minutes <= 1440) Config.InactivityMinutes = static_cast<int>(minutes);
-    }
-    Config.Loaded = true;
-    // Only the node the door runs for is configured, and only when it is one
-    // of the system's nodes.
-    Config.NodeTable.assign(static_cast<size_t>(std::max<int>(Door.NodeCount + 1, 0)), NodeSettings{});
-    if (Door.NodeNum >= 0 && Door.NodeNum <= Door.NodeCount && Door.NodeCount != 0) {
-        node.LOCK = upper(node.LockText);
-        node.FOSSIL = upper(node.FOSSIL);
-        node.CTSRTS = upper(node.CTSRTS);
-        Config.NodeTable[static_cast<size_t>(Door.NodeNum)] = node;
-    }
+    settle_config(values);
 }
 
 void check_bbs_name() {
