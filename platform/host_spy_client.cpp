@@ -292,6 +292,83 @@ int spy_list(const std::string& dir, const std::string& ini_path) {
     return 0;
 }
 
+namespace {
+
+// A frame from the door on the spy's own screen.
+void show(const SpyFrame& frame) {
+    TextScreen& s = screen();
+    s.cells = frame.screen.cells;
+    s.row = frame.screen.row;
+    s.col = frame.screen.col;
+    s.cursor_visible = frame.screen.cursor_visible;
+}
+
+// The sysop's keys go to the door as they come; Ctrl-] is the spy's own
+// and detaches it: true then.
+bool send_keys(Link& link) {
+    for (LocalKey key = local_key(); key.kind != LocalKey::kNone; key = local_key()) {
+        if (key.kind == LocalKey::kChar && key.ch == kSpyDetachKey) return true;
+        if (!send_all(link.fd, spy_message(kSpyKey, spy_key_payload(key)))) break;
+    }
+    return false;
+}
+
+// The door's request for the sysop's shell, on the spy's terminal; the
+// screen it had is shown first.
+void run_shell_for(Link& link, std::optional<SpyFrame>& newest) {
+    if (newest) show(*newest);
+    newest.reset();
+    console_flush();
+    try {
+        run_shell();
+    } catch (const RunError& failure) {
+        console_exit_note(std::string("The shell could not start: ") + failure.what());
+    }
+    // A door that went meanwhile has left its news to be read.
+    send_all(link.fd, spy_message(kSpyShellDone, ""));
+}
+
+// The messages that came: only the newest whole screen is drawn. Returns
+// the spy's ending when the call or the link has ended.
+std::string take_messages(Link& link, int node) {
+    char type = 0;
+    std::string payload;
+    std::optional<SpyFrame> newest;
+    std::string ending;
+    SpyReader::Result r;
+    while (ending.empty() && (r = link.in.next(type, payload)) == SpyReader::Result::kMessage) {
+        if (type == kSpyFrame) {
+            if (std::optional<SpyFrame> g = spy_read_frame(payload)) newest = std::move(g);
+        } else if (type == kSpyShell) {
+            run_shell_for(link, newest);
+        } else if (type == kSpyEnd) {
+            ending = "Node " + std::to_string(node) + ": " + utf8_of(payload);
+        }
+    }
+    if (newest) show(*newest);
+    if (ending.empty() && r == SpyReader::Result::kBad)
+        ending = "Node " + std::to_string(node) + ": the door sent what this spy cannot read.";
+    return ending;
+}
+
+// Watches the node until the sysop detaches or the door goes; returns why.
+std::string watch(Link& link, int node) {
+    for (;;) {
+        if (send_keys(link)) return "Detached from node " + std::to_string(node) + "; the call goes on.";
+        short ev = console_wait(link.fd, POLLIN, -1);
+        if ((ev & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char buf[16384];
+        ssize_t n = ::recv(link.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return "Node " + std::to_string(node) + ": the door closed the connection.";
+        link.in.feed(std::string_view(buf, static_cast<size_t>(n)));
+        std::string ending = take_messages(link, node);
+        if (!ending.empty()) return ending;
+    }
+}
+
+}  // namespace
+
 int spy_attach(const std::string& dir, int node, const std::string& ini_path) {
     const Trust trust = trust_of(ini_path);
     Link link;
@@ -309,70 +386,8 @@ int spy_attach(const std::string& dir, int node, const std::string& ini_path) {
         std::fprintf(stderr, "plumhall spy: the spy needs a terminal.\n");
         return 1;
     }
-    auto show = [](const SpyFrame& frame) {
-        TextScreen& s = screen();
-        s.cells = frame.screen.cells;
-        s.row = frame.screen.row;
-        s.col = frame.screen.col;
-        s.cursor_visible = frame.screen.cursor_visible;
-    };
     show(*f);
-    std::string ending;
-    for (;;) {
-        // The sysop's keys go to the door as they come; Ctrl-] is the spy's.
-        bool detach = false;
-        for (LocalKey key = local_key(); key.kind != LocalKey::kNone; key = local_key()) {
-            if (key.kind == LocalKey::kChar && key.ch == kSpyDetachKey) {
-                detach = true;
-                break;
-            }
-            if (!send_all(link.fd, spy_message(kSpyKey, spy_key_payload(key)))) break;
-        }
-        if (detach) {
-            ending = "Detached from node " + std::to_string(node) + "; the call goes on.";
-            break;
-        }
-        short ev = console_wait(link.fd, POLLIN, -1);
-        if ((ev & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        char buf[16384];
-        ssize_t n = ::recv(link.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            ending = "Node " + std::to_string(node) + ": the door closed the connection.";
-            break;
-        }
-        link.in.feed(std::string_view(buf, static_cast<size_t>(n)));
-        char type = 0;
-        std::string payload;
-        // Only the newest whole screen is drawn.
-        std::optional<SpyFrame> newest;
-        SpyReader::Result r;
-        while ((r = link.in.next(type, payload)) == SpyReader::Result::kMessage) {
-            if (type == kSpyFrame) {
-                if (std::optional<SpyFrame> g = spy_read_frame(payload)) newest = std::move(g);
-            } else if (type == kSpyShell) {
-                if (newest) show(*newest);
-                newest.reset();
-                console_flush();
-                try {
-                    run_shell();
-                } catch (const RunError& failure) {
-                    console_exit_note(std::string("The shell could not start: ") + failure.what());
-                }
-                // A door that went meanwhile has left its news to be read.
-                send_all(link.fd, spy_message(kSpyShellDone, ""));
-            } else if (type == kSpyEnd) {
-                ending = "Node " + std::to_string(node) + ": " + utf8_of(payload);
-                break;
-            }
-        }
-        if (newest) show(*newest);
-        if (!ending.empty()) break;
-        if (r == SpyReader::Result::kBad) {
-            ending = "Node " + std::to_string(node) + ": the door sent what this spy cannot read.";
-            break;
-        }
-    }
+    const std::string ending = watch(link, node);
     console_flush();
     console_restore();
     std::printf("%s\n", ending.c_str());
