@@ -76,6 +76,16 @@ public:
         }
         return out;
     }
+    // Up to most bytes, as a slow caller reads them: what has come, after
+    // a wait for some.
+    std::string take(size_t most) {
+        pollfd p{far_, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) return {};
+        std::string out(most, '\0');
+        ssize_t n = ::recv(far_, out.data(), most, 0);
+        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return out;
+    }
     // What the door reads of the line until nothing more waits.
     static std::string typed() {
         std::string out;
@@ -283,6 +293,28 @@ TEST(HostSocket, NonReadingCallerStallsTheLineNotTheDoor) {
     COMPUTS(after);
     while (com_wait_watch().events & POLLOUT) com_wait_hangup(10);
     reader.join();
+}
+
+// A slow caller (a modem's speed, a far-away client) who takes a little
+// at a time is waited for: every byte reaches him, in order.
+TEST(HostSocket, SlowCallerIsWaitedFor) {
+    FarEnd caller;
+    int small = 4096;
+    ASSERT_EQ(::setsockopt(caller.door_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    std::string sent;
+    for (int i = 0; sent.size() < 40'000; ++i) sent += "row " + std::to_string(i) + " of a long screen\r\n";
+    std::string got;
+    std::thread reader([&] {
+        for (int i = 0; i < 1000 && got.size() < sent.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            got += caller.take(1024);
+        }
+    });
+    for (size_t at = 0; at < sent.size(); at += 80) COMPUTS(std::string_view(sent).substr(at, 80));
+    while (com_wait_watch().events & POLLOUT) com_wait_hangup(10);
+    reader.join();
+    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
 }
 
 // A line that takes no byte of what waits for as long as the stall limit
