@@ -121,6 +121,7 @@ void choose_line() {
     Config.LineTelnet = node_telnet(Door.NodeNum);
     Config.LineCharset = node_charset(Door.NodeNum);
     platform::com_select(Config.Line, Config.LineTelnet);
+    platform::com_stall_limit(static_cast<int64_t>(Config.InactivityMinutes) * 60 * 1000);
 }
 
 // The caller's line of this run is standard input and output.

@@ -317,6 +317,8 @@ void idle_wait(int64_t max_ms) {
     // A serial port's carrier wakes no poll(): the door looks at it again
     // each second, so a hang-up there is still found within one.
     if (line.modem && wait > 1000) wait = 1000;
+    // A line that takes nothing of what waits for it is lost at its limit.
+    if (line.lost_in_ms >= 0 && wait > line.lost_in_ms) wait = line.lost_in_ms;
     pollfd fds[3 + 1 + kSpyMax];
     nfds_t count = 0;
     if (local) fds[count++] = pollfd{con.fd, POLLIN, 0};

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/charset.h"
+#include "platform/clock.h"
 #include "platform/host_serial.h"
 #include "platform/host_socket.h"
 #include "platform/serial.h"
@@ -33,13 +34,25 @@ enum class Backend { kNone, kDevice, kStdio, kSocket };
 constexpr size_t kReceiveBuffer = 4096;
 // Bytes gathered for the caller before they go out: sent when the door
 // waits, or at once when this many wait (a screen is a few kilobytes).
+// While this many wait, nothing more is read from the caller either: the
+// answers to his telnet requests wait here too, so a caller who reads
+// nothing cannot make the door hold more by asking.
 constexpr size_t kSendQueue = 16384;
+// A line that has taken nothing for this long while bytes wait is
+// stalled: a full gathering no longer waits for it, so the door's clocks
+// and keys go on.
+constexpr int64_t kStallMs = 1000;
+// How far a stalled line's gathering may grow past kSendQueue. What comes
+// past it is dropped: the caller has taken nothing for a second and more,
+// and a screen is a few kilobytes.
+constexpr size_t kStalledRoom = 65536;
 // How often a wait looks at a serial port's DCD.
 constexpr int64_t kDcdSliceMs = 50;
 // How long a line that takes nothing at all is waited for when it closes.
 constexpr int64_t kCloseStallMs = 10000;
-// How often a wait for a full line looks at the carrier.
-constexpr int kDrainSliceMs = 1000;
+// How often a wait for a full line tries it again and looks at the
+// carrier: a 300 bps line takes some bytes in each.
+constexpr int64_t kDrainSliceMs = 250;
 
 struct Line {
     Backend backend = Backend::kNone;
@@ -64,7 +77,8 @@ struct Line {
     int16_t watch = 0;
     unsigned char rx[kReceiveBuffer];
     size_t rx_head = 0, rx_len = 0;
-    std::string tx;  // gathered for the caller, not yet written
+    std::string tx;       // gathered for the caller, not yet written
+    int64_t took_ms = 0;  // when the line last took a byte, or when tx began to fill
 };
 
 Line line;
@@ -82,6 +96,10 @@ volatile sig_atomic_t signal_flags_fd = -1;
 volatile sig_atomic_t signal_flags = 0;
 
 std::string last_error;
+
+// A line that takes no byte for this long while bytes wait is a lost
+// carrier: the node's inactivity limit, as com_stall_limit gave it.
+int64_t lost_after_ms = 5 * 60 * 1000;
 
 bool names_stdio(std::string_view device) {
     constexpr std::string_view kStdio = "STDIO";
@@ -173,6 +191,20 @@ int unread_bytes(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
+// Bytes join the gathering: when none waited, the clock of what the line
+// takes starts now.
+void gathering_starts() {
+    if (line.tx.empty()) line.took_ms = monotonic_ms();
+}
+
+// How long bytes have waited with the line taking none of them.
+int64_t waited_ms() { return line.tx.empty() ? 0 : monotonic_ms() - line.took_ms; }
+
+bool stalled() { return waited_ms() >= kStallMs; }
+
+// The caller is not read while this much waits for him.
+bool gathering_full() { return line.tx.size() >= kSendQueue; }
+
 // A socket that poll() found reset, or closed by the caller with nothing
 // of his left to read.
 bool socket_gone(short revents) {
@@ -196,6 +228,7 @@ bool write_some() {
                                                      : ::write(line.out_fd, line.tx.data(), line.tx.size());
         if (n > 0) {
             line.tx.erase(0, static_cast<size_t>(n));
+            line.took_ms = monotonic_ms();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -206,24 +239,35 @@ bool write_some() {
     return true;
 }
 
+// A line that has taken no byte for the stall limit while bytes waited:
+// the caller is as good as gone. It is tried once more first.
+bool stall_over() {
+    if (lost_after_ms <= 0 || waited_ms() < lost_after_ms) return false;
+    write_some();
+    return !line.tx.empty() && waited_ms() >= lost_after_ms;
+}
+
+// How long the line may still take nothing before it is lost; -1 while
+// nothing waits.
+int64_t stall_left_ms() { return line.tx.empty() || lost_after_ms <= 0 ? -1 : lost_after_ms - waited_ms(); }
+
 bool carrier_lost();
 
 // Writes all that was gathered, waiting while the line is full (flow
-// control, a slow or stalled caller) and watching for the hang-up all the
-// while; with stall_ms, gives up once the line has taken nothing for that
-// long. False when not all went out.
-bool drain(int64_t stall_ms = -1) {
-    int64_t stalled = 0;
+// control, a slow caller) and watching for the hang-up all the while;
+// gives up once the line has taken nothing for stall_ms. False when not
+// all went out.
+bool drain(int64_t stall_ms) {
     while (!line.lost && !line.tx.empty()) {
-        const size_t before = line.tx.size();
         if (write_some()) break;
         if (line.lost) break;
         if (line.watch != 0 && carrier_lost()) break;
-        stalled = line.tx.size() < before ? 0 : stalled + kDrainSliceMs;
-        if (stall_ms >= 0 && stalled > stall_ms) break;
+        const int64_t left = stall_ms - waited_ms();
+        if (left <= 0) break;
         // A reset or a caller's close ends the wait at once.
         pollfd p{line.out_fd, static_cast<short>(POLLOUT | socket_end_events()), 0};
-        if (::poll(&p, 1, kDrainSliceMs) > 0 && line.backend == Backend::kSocket && socket_gone(p.revents))
+        if (::poll(&p, 1, static_cast<int>(std::min(left, kDrainSliceMs))) > 0 && line.backend == Backend::kSocket &&
+            socket_gone(p.revents))
             mark_lost();
         else if (p.revents & (POLLERR | POLLNVAL))
             mark_lost();
@@ -232,12 +276,17 @@ bool drain(int64_t stall_ms = -1) {
 }
 
 // Gathers bytes for the caller; when the gathering is full it goes out
-// first, waiting for the line to take it.
+// first, waiting for the line to take it while the line takes any. A
+// stalled line is not waited for: its gathering grows by kStalledRoom at
+// most, and the rest is dropped.
 void queue(std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size() && !line.lost) {
-        if (line.tx.size() >= kSendQueue && !drain()) return;
-        size_t room = kSendQueue - std::min(line.tx.size(), kSendQueue);
+        if (gathering_full()) drain(kStallMs);
+        if (line.lost) return;
+        const size_t bound = stalled() ? kSendQueue + kStalledRoom : kSendQueue;
+        if (line.tx.size() >= bound) return;
+        size_t room = bound - line.tx.size();
         // A character of code page 437 is at most three bytes of UTF-8.
         if (line.charset == Charset::kUtf8) room /= 3;
         size_t take = std::min(bytes.size() - at, room);
@@ -245,6 +294,7 @@ void queue(std::string_view bytes) {
         std::string_view part = bytes.substr(at, take);
         std::string turned;
         if (line.charset == Charset::kUtf8) part = turned = cp437_to_utf8(part);
+        gathering_starts();
         if (line.telnet)
             telnet_escape(part, line.tx);
         else
@@ -266,10 +316,11 @@ void receive(const unsigned char* data, size_t n) {
 
 // Takes what the line has, without waiting. On a telnet socket the
 // commands come out here, and the answers to the caller's requests join
-// what goes out at the next wait.
+// what goes out at the next wait. A caller who takes nothing of what waits
+// for him is not read until he does: his requests wait in the kernel.
 void fill() {
     if (!line.open || line.lost || line.in_fd < 0) return;
-    if (line.rx_len == kReceiveBuffer) return;
+    if (line.rx_len == kReceiveBuffer || gathering_full()) return;
     pollfd p{line.in_fd, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return;
     if (p.revents & POLLIN) {
@@ -286,6 +337,8 @@ void fill() {
             telnet_receive(line.telnet_state,
                            std::string_view(reinterpret_cast<const char*>(raw), static_cast<size_t>(n)), data, answers);
             receive(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+            if (answers.empty()) return;
+            gathering_starts();
             line.tx += answers;
             return;
         }
@@ -297,6 +350,8 @@ void fill() {
 
 bool carrier_lost() {
     if (!line.open) return false;
+    if (line.lost) return true;
+    if (stall_over()) mark_lost();
     if (line.lost) return true;
     if (line.have_modem) {
         int status = 0;
@@ -464,8 +519,9 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
 
 void COMCLOSE() {
     if (!line.open) return;
-    // What was gathered still goes, unless the caller takes nothing at all.
-    drain(kCloseStallMs);
+    // What was gathered still goes, unless the caller takes nothing at all;
+    // a line that has stalled already is not waited for.
+    drain(stalled() ? 0 : kCloseStallMs);
     if (line.have_termios) ::tcsetattr(line.in_fd, TCSANOW, &line.saved);
     signal_fd = -1;
     if (line.backend == Backend::kDevice && line.have_modem) {
@@ -554,6 +610,7 @@ LineWatch com_wait_watch() {
     // What was gathered goes out now, as far as the line takes it; the rest
     // as the line takes more.
     write_some();
+    if (!line.lost && stall_over()) mark_lost();
     if (line.lost) {
         // Woken once for the loss; a door that waits on all the same is not
         // woken again, so it never spins.
@@ -563,7 +620,10 @@ LineWatch com_wait_watch() {
     }
     const short out = line.tx.empty() ? 0 : POLLOUT;
     w.fd = line.in_fd;
-    w.events = static_cast<short>((line.rx_len == 0 ? POLLIN : 0) | socket_end_events());
+    // The caller's bytes wake it while there is room for them and for the
+    // answers they may need.
+    const bool reading = line.rx_len == 0 && !gathering_full();
+    w.events = static_cast<short>((reading ? POLLIN : 0) | socket_end_events());
     if (line.out_fd != line.in_fd) {
         w.out_fd = line.out_fd;
         w.out_events = out;
@@ -571,6 +631,7 @@ LineWatch com_wait_watch() {
         w.events = static_cast<short>(w.events | out);
     }
     w.modem = line.have_modem;
+    w.lost_in_ms = stall_left_ms();
     return w;
 }
 
@@ -592,6 +653,7 @@ bool com_wait_hangup(int64_t ms) {
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         write_some();
+        if (!line.lost && stall_over()) mark_lost();
         if (line.lost) return true;
         // A serial port's DCD shows in no poll(): it is looked at every
         // slice of the wait.
@@ -601,6 +663,8 @@ bool com_wait_hangup(int64_t ms) {
         int64_t left = ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000);
         if (left <= 0) return false;
         if (line.have_modem && left > kDcdSliceMs) left = kDcdSliceMs;
+        // A line that takes nothing of what waits is lost at its limit.
+        if (const int64_t stall = stall_left_ms(); stall >= 0 && left > stall) left = stall;
         // Only a hang-up wakes it, not what the caller types; and the line
         // taking more of what waits to go out.
         const short out = line.tx.empty() ? 0 : POLLOUT;
@@ -634,6 +698,8 @@ void com_line_fds(int& in, int& out) {
 }
 
 const std::string& com_selected() { return selected; }
+
+void com_stall_limit(int64_t ms) { lost_after_ms = ms; }
 
 void com_charset(Charset charset) {
     if (!line.open) return;

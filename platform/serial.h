@@ -44,19 +44,29 @@ Cp437 COMERROR();
 // idle wait, com_wait_hangup, COMCLOSE) or when the gathering is full: a
 // screen goes out in a few writes, an echo at the next wait. A socket is
 // never waited for at a prompt; only a full gathering waits for the caller
-// to take it, watching for the hang-up.
+// to take it, watching for the hang-up, and only while the line takes
+// bytes: a line that has taken none for a second is stalled, and the door
+// goes on without waiting for it (what it sends then is kept up to a small
+// bound, the rest dropped) until the line takes a byte again. While the
+// gathering is full the caller is not read.
 void com_select(std::string_view device, bool telnet = true);
+
+// A line that takes no byte for ms while bytes wait for it is a lost
+// carrier (0 never): the node's inactivity limit, handed over at start-up.
+// Five minutes until it is given; it holds for every line opened after.
+void com_stall_limit(int64_t ms);
 
 // What the idle wait watches of the line: poll() events for each
 // descriptor. Asking for it sends what was gathered, as far as the line
 // takes it now.
 struct LineWatch {
-    int fd = -1;           // the caller's input; -1 for none
-    short events = 0;      // the caller's bytes (none while some wait unread), his end, room for output
-    int out_fd = -1;       // the caller's output when that is another descriptor
-    short out_events = 0;  // room for output there
-    bool lost = false;     // the line was found lost since the last wait: do not wait
-    bool modem = false;    // the carrier is a serial port's DCD, which no poll() shows
+    int fd = -1;              // the caller's input; -1 for none
+    short events = 0;         // the caller's bytes (none while some wait unread), his end, room for output
+    int out_fd = -1;          // the caller's output when that is another descriptor
+    short out_events = 0;     // room for output there
+    bool lost = false;        // the line was found lost since the last wait: do not wait
+    bool modem = false;       // the carrier is a serial port's DCD, which no poll() shows
+    int64_t lost_in_ms = -1;  // the line is lost if it takes nothing for this long; -1 nothing waits
 };
 LineWatch com_wait_watch();
 // What poll() reported for the watched descriptors: room for more output,

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +27,18 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kOffer = "Care For Instructions?";
 constexpr std::string_view kPrompt = "What do you want to do?";
 
-// Node 1 on the line named by device; the caller's first name ends in a
-// 0xFF, which a telnet line must double.
-void set_up_node(const std::string& dir, const std::string& device) {
+// Node 1 on the line named by device, the caller with minutes of time;
+// his first name ends in a 0xFF, which a telnet line must double.
+void set_up_node(const std::string& dir, const std::string& device, int minutes = 45, std::string_view more_ini = "") {
     std::ofstream(dir + "/KESTREL.INI", std::ios::binary)
         << "BBS NAME=Socket BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-        << "NODE1=" << dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n";
+        << "NODE1=" << dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n"
+        << more_ini;
     std::ofstream(dir + "/DOOR.SYS", std::ios::binary)
         << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA\xff LOVELACE\r\nLondon\r\n555-1212\r\n"
-        << "555-3434\r\nSECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+        << "555-3434\r\nSECRET\r\n50\r\n7\r\n05/04/96\r\n"
+        << minutes * 60 << "\r\n"
+        << minutes << "\r\nGR\r\n24\r\n";
     std::ofstream(dir + "/tmux.conf", std::ios::app) << "set -g alternate-screen off\n";
 }
 
@@ -90,6 +95,17 @@ std::array<int, 2> socket_pair() {
     int fds[2] = {-1, -1};
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     return {fds[0], fds[1]};
+}
+
+// A figure of the door's memory in kB, from /proc: "VmRSS" now, "VmHWM" its
+// peak; 0 when it cannot be read.
+long memory_kb(int pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::atol(line.c_str() + field.size() + 1);
+    return 0;
 }
 
 // How many times part occurs in text, apart.
@@ -220,4 +236,72 @@ TEST(Socket, Door32SysHandsTheSocketOver) {
     EXPECT_NE(caller.received().find("Sorry Ada\xff\xff..."), std::string::npos) << caller.received();
     caller.hang_up();
     EXPECT_EQ(t.exit_code(), 0);
+}
+
+// A caller who floods the door with option changes (DO ECHO, DONT ECHO, on
+// and on) and reads nothing: the door stops reading him once his answers
+// wait, so its memory stays small, and his time limit (a minute, which
+// sends him back after half of it) still ends the call.
+TEST(Socket, FloodingCallerWhoReadsNothingIsSentBackOnTime) {
+    e2e::Tmux t;  // only for its directory
+    auto [door_fd, caller_fd] = socket_pair();
+    set_up_node(t.dir(), "SOCKET:" + std::to_string(door_fd), 1, "INACTIVITY=1\r\n");
+    const auto started = Clock::now();
+    start_on_descriptor(t, door_fd);
+    Caller caller(caller_fd);
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.received();
+    const auto pid = t.pid();
+    ASSERT_TRUE(pid);
+    const long before = memory_kb(*pid, "VmRSS");
+    ASSERT_GT(before, 0);
+
+    std::string requests;
+    for (int i = 0; i < 4096; ++i) requests += "\xff\xfd\x01\xff\xfe\x01";
+    size_t sent = 0;
+    const auto flood_end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < flood_end) {
+        const size_t at = sent % requests.size();
+        ssize_t n = ::send(caller_fd, requests.data() + at, requests.size() - at, MSG_DONTWAIT);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const long peak = memory_kb(*pid, "VmHWM");
+    EXPECT_LT(peak - before, 32 * 1024) << "sent " << sent << " bytes";
+    EXPECT_LT(sent, 16'000'000u);
+
+    auto rc = t.exit_code(45000);
+    ASSERT_TRUE(rc) << "still there after "
+                    << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count() << " s";
+    EXPECT_EQ(*rc, 0);
+}
+
+// A caller who types now and then but reads nothing: the line stalls, and
+// the sysop's F8, from a spy, still sends him back at once.
+TEST(Socket, SpysF8SendsBackACallerWhoReadsNothing) {
+    e2e::Tmux board;  // only for its directory
+    auto [door_fd, caller_fd] = socket_pair();
+    int small = 4096;
+    ASSERT_EQ(::setsockopt(door_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    set_up_node(board.dir(), "SOCKET:" + std::to_string(door_fd), 45, "INACTIVITY=1\r\n");
+    start_on_descriptor(board, door_fd);
+    Caller caller(caller_fd);
+    ASSERT_TRUE(caller.wait_for(kOffer)) << caller.received();
+    caller.send("n\r"sv);
+    ASSERT_TRUE(caller.wait_for(kPrompt)) << caller.received();
+    for (int i = 0; i < 100; ++i) {
+        caller.send("look\r"sv);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    e2e::Tmux spy;
+    ASSERT_TRUE(spy.start({.env = {{"KESTREL", board.dir() + "/KESTREL.INI"}}, .args = "spy 1"}));
+    ASSERT_TRUE(spy.wait_for(kPrompt)) << spy.screen();
+    const auto pressed = Clock::now();
+    spy.send_keys({"F8"});
+    auto rc = board.exit_code(10000);
+    ASSERT_TRUE(rc) << spy.screen();
+    EXPECT_EQ(*rc, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count(), 5000);
 }

@@ -337,6 +337,9 @@ bool com_wait_hangup(int64_t ms) {
 
 bool com_on_stdio() { return st.stdio; }
 
+// The fake line always takes what is sent.
+void com_stall_limit(int64_t) {}
+
 void com_charset(Charset charset) {
     if (!st.open) return;
     st.charset = charset;

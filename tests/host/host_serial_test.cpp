@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -85,4 +86,42 @@ TEST(HostSerial, LinesThatNoCallerHoldsAreRefused) {
         EXPECT_EQ(COMERROR().find(c.why), 0u) << COMERROR();
     }
     com_select("");
+}
+
+// A terminal whose far end reads nothing: the door's sends wait for it a
+// second, not for ever, and it is a lost carrier once it has taken nothing
+// for the stall limit.
+TEST(HostSerial, TerminalThatTakesNothing) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    com_select("fd:" + std::to_string(slave));
+    int16_t irq = 0;
+    ASSERT_TRUE(COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) << COMERROR();
+    com_stall_limit(1500);
+    // Whatever happens, nothing waits past ten seconds for him.
+    std::atomic<bool> done = false, hung_up = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) hung_up = ::close(master) == 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed_ms = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string row(78, 'x');
+    row += "\r\n";
+    for (int i = 0; i < 10'000; ++i) COMPUTS(row);
+    const int64_t took = elapsed_ms();
+    EXPECT_GE(took, 900);
+    EXPECT_LT(took, 2500);
+    EXPECT_EQ(COMLOST(), 0);
+    EXPECT_TRUE(com_wait_hangup(5000));
+    EXPECT_LT(elapsed_ms(), 3000);
+    EXPECT_EQ(COMLOST(), 1);
+    done = true;
+    watchdog.join();
+    com_stall_limit(5 * 60 * 1000);
+    COMCLOSE();
+    ::close(slave);
+    if (!hung_up) ::close(master);
 }

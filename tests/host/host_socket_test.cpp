@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ public:
     }
     int door_fd() const { return door_; }
     void send(std::string_view bytes) { ASSERT_EQ(::write(far_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // Sends what the socket takes now: how many bytes, 0 when it is full.
+    size_t offer(std::string_view bytes) {
+        ssize_t n = ::send(far_, bytes.data(), bytes.size(), MSG_DONTWAIT);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
     // What has arrived, without waiting.
     std::string received() {
         std::string out;
@@ -70,6 +76,16 @@ public:
         }
         return out;
     }
+    // Up to most bytes, as a slow caller reads them: what has come, after
+    // a wait for some.
+    std::string take(size_t most) {
+        pollfd p{far_, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) return {};
+        std::string out(most, '\0');
+        ssize_t n = ::recv(far_, out.data(), most, 0);
+        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return out;
+    }
     // What the door reads of the line until nothing more waits.
     static std::string typed() {
         std::string out;
@@ -83,6 +99,27 @@ public:
 
 private:
     int door_ = -1, far_ = -1;
+};
+
+// Sends rows until the caller's socket is full and some wait in the door:
+// what was sent.
+std::string fill_line() {
+    std::string sent;
+    for (int i = 0; sent.size() < 8'000'000; ++i) {
+        std::string row = "row " + std::to_string(i) + " of a long screen\r\n";
+        sent += row;
+        COMPUTS(row);
+        if (i % 50 == 0 && (com_wait_watch().events & POLLOUT) != 0) break;
+    }
+    return sent;
+}
+
+// The line's stall limit for one test; the default after it.
+struct StallLimit {
+    explicit StallLimit(int64_t ms) { com_stall_limit(ms); }
+    ~StallLimit() { com_stall_limit(5 * 60 * 1000); }
+    StallLimit(const StallLimit&) = delete;
+    StallLimit& operator=(const StallLimit&) = delete;
 };
 
 }  // namespace
@@ -178,6 +215,141 @@ TEST(HostSocket, StalledCallerLosesNothing) {
     reader.join();
 }
 
+// A caller who asks for option changes over and over and reads nothing is
+// read only while the door has room for the answers: his flood stops in
+// his own socket. Once he reads, every request he sent is answered, in
+// order.
+TEST(HostSocket, UnreadAnswersHoldTheFloodBack) {
+    FarEnd caller;
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    std::string requests;
+    for (int i = 0; i < 1024; ++i) requests += "\xff\xfd\x01\xff\xfe\x01";  // DO ECHO, DONT ECHO
+    size_t sent = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int refused = 0; refused < 200 && sent < 64'000'000 && elapsed_ms(start) < 5000;) {
+        const size_t at = sent % requests.size();
+        const size_t n = caller.offer(std::string_view(requests).substr(at));
+        sent += n;
+        refused = n == 0 ? refused + 1 : 0;
+        COMREADY();
+        com_wait_watch();
+    }
+    ASSERT_LT(sent, 4'000'000u);
+
+    std::string answers;
+    for (int i = 0; i < 1000 && answers.size() < sent / 3 * 3; ++i) {
+        answers += caller.read_all(1);
+        COMREADY();
+        com_wait_watch();
+    }
+    ASSERT_EQ(answers.size(), sent / 3 * 3);
+    for (size_t i = 0; i < answers.size(); i += 3) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(answers.substr(i, 3), i % 6 == 0 ? "\xff\xfb\x01" : "\xff\xfc\x01");  // WILL ECHO, WONT ECHO
+    }
+    EXPECT_EQ(COMLOST(), 0);
+}
+
+// A caller who reads nothing holds the door's sends up for a second, not
+// for ever: after that a little more is kept for him and the rest dropped,
+// so what he gets when he reads again is what was sent, cut short. Once he
+// takes bytes again the sends wait for him and nothing more is lost.
+TEST(HostSocket, NonReadingCallerStallsTheLineNotTheDoor) {
+    FarEnd caller;
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    // Whatever happens, nothing waits past ten seconds for him.
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) caller.hang_up();
+    });
+    std::string sent;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; sent.size() < 2'000'000; ++i) {
+        std::string row = "row " + std::to_string(i) + " of a long screen\r\n";
+        sent += row;
+        COMPUTS(row);
+    }
+    const int64_t took = elapsed_ms(start);
+    done = true;
+    watchdog.join();
+    EXPECT_GE(took, 900);
+    EXPECT_LT(took, 2500);
+    EXPECT_EQ(COMLOST(), 0);
+
+    std::string got;
+    for (int i = 0; i < 100; ++i) {
+        com_wait_hangup(10);
+        std::string more = caller.received();
+        if (more.empty() && (com_wait_watch().events & POLLOUT) == 0) break;
+        got += more;
+    }
+    EXPECT_LT(got.size(), 1'000'000u);
+    EXPECT_TRUE(sent.starts_with(got)) << got.size();
+
+    std::string after;
+    for (int i = 0; after.size() < 1'000'000; ++i) after += "row " + std::to_string(i) + " after the stall\r\n";
+    std::thread reader([&] { EXPECT_TRUE(caller.read_all(after.size()) == after); });
+    COMPUTS(after);
+    while (com_wait_watch().events & POLLOUT) com_wait_hangup(10);
+    reader.join();
+}
+
+// A slow caller (a modem's speed, a far-away client) who takes a little
+// at a time is waited for: every byte reaches him, in order.
+TEST(HostSocket, SlowCallerIsWaitedFor) {
+    FarEnd caller;
+    int small = 4096;
+    ASSERT_EQ(::setsockopt(caller.door_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    std::string sent;
+    for (int i = 0; sent.size() < 40'000; ++i) sent += "row " + std::to_string(i) + " of a long screen\r\n";
+    std::string got;
+    std::thread reader([&] {
+        for (int i = 0; i < 1000 && got.size() < sent.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            got += caller.take(1024);
+        }
+    });
+    for (size_t at = 0; at < sent.size(); at += 80) COMPUTS(std::string_view(sent).substr(at, 80));
+    while (com_wait_watch().events & POLLOUT) com_wait_hangup(10);
+    reader.join();
+    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
+}
+
+// A line that takes no byte of what waits for as long as the stall limit
+// is a lost carrier, whatever the door waits in; a line with nothing to
+// take is never lost for its silence.
+TEST(HostSocket, LineThatTakesNothingIsLostAtTheLimit) {
+    StallLimit limit(400);
+    FarEnd caller;
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    EXPECT_FALSE(com_wait_hangup(600));
+    EXPECT_EQ(COMLOST(), 0);
+    EXPECT_EQ(com_wait_watch().lost_in_ms, -1);
+
+    fill_line();
+    const int64_t left = com_wait_watch().lost_in_ms;
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 400);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(com_wait_hangup(5000));
+    EXPECT_LT(elapsed_ms(start), 1000);
+    EXPECT_EQ(COMLOST(), 1);
+}
+
+// The close of a line that has stalled lets it go at once: there is no
+// point in waiting for a caller who takes nothing.
+TEST(HostSocket, CloseOfAStalledLineLetsGoAtOnce) {
+    FarEnd caller;
+    ASSERT_TRUE(caller.open_line()) << COMERROR();
+    fill_line();
+    EXPECT_FALSE(com_wait_hangup(1100));
+    auto start = std::chrono::steady_clock::now();
+    COMCLOSE();
+    EXPECT_LT(elapsed_ms(start), 500);
+}
+
 // A caller who hangs up is a lost carrier at once: at a wait, and while the
 // door waits for a full socket to drain in the middle of a screen.
 TEST(HostSocket, HangUpIsALostCarrierAtOnce) {
@@ -209,6 +381,33 @@ TEST(HostSocket, HangUpIsALostCarrierAtOnce) {
     EXPECT_EQ(COMLOST(), 1);
     hang_up.join();
     EXPECT_EQ(COMPUTC('x'), 0);
+}
+
+// The caller hangs up while the door reads nothing of his, keys he typed
+// left unread: the loss is found at once all the same, whichever wait the
+// door is in.
+TEST(HostSocket, HangUpOfAStalledCallerIsALostCarrierAtOnce) {
+    for (bool idle : {false, true}) {
+        SCOPED_TRACE(idle ? "idle wait" : "timed wait");
+        FarEnd caller;
+        ASSERT_TRUE(caller.open_line()) << COMERROR();
+        const std::string row(80, 'x');
+        for (int i = 0; i < 30'000; ++i) COMPUTS(row);
+        caller.send("look\r");
+        caller.hang_up();
+        auto start = std::chrono::steady_clock::now();
+        if (idle) {
+            for (int i = 0; i < 50 && COMLOST() == 0; ++i) {
+                LineWatch w = com_wait_watch();
+                pollfd p{w.fd, w.events, 0};
+                if (::poll(&p, 1, 100) > 0) com_wait_woke(p.revents, 0);
+            }
+        } else {
+            EXPECT_TRUE(com_wait_hangup(3000));
+        }
+        EXPECT_LT(elapsed_ms(start), 500);
+        EXPECT_EQ(COMLOST(), 1);
+    }
 }
 
 TEST(HostSocket, DescriptorsThatAreNotTheLineAreRefused) {
