@@ -7,7 +7,7 @@
 
 #include "door/door.h"
 #include "fake/fake_platform.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 #ifdef HAVE_VTERM
 #include <vterm.h>
@@ -49,10 +49,10 @@ void BM_Gapputs(benchmark::State& state) {
     door::Door.LocalMode = 1;
     door::Door.GraphMode = 1;
     door::Door.CrLf = "\r\n";
-    platform::scr_view(1, 23);
+    terminal::scr_view(1, 23);
     for (auto _ : state) {
         door::GAPPUTS(stream());
-        benchmark::DoNotOptimize(platform::screen());
+        benchmark::DoNotOptimize(terminal::screen());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream().size()));
 }

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ bool at_prompt(Door& d) {
 // A spy on the door's socket, speaking the protocol itself.
 struct Spy {
     int fd = -1;
-    platform::SpyReader in{true};
+    terminal::SpyReader in{true};
     ~Spy() {
         if (fd >= 0) ::close(fd);
     }
@@ -123,15 +123,15 @@ struct Spy {
         return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
     // The next frame; nothing after 10 s or on an end.
-    std::optional<platform::SpyFrame> frame() {
+    std::optional<terminal::SpyFrame> frame() {
         const double end = now_us() + 10e6;
         for (;;) {
             char type = 0;
             std::string payload;
-            platform::SpyReader::Result r;
-            while ((r = in.next(type, payload)) == platform::SpyReader::Result::kMessage)
-                if (type == platform::kSpyFrame) return platform::spy_read_frame(payload);
-            if (r == platform::SpyReader::Result::kBad || now_us() >= end) return std::nullopt;
+            terminal::SpyReader::Result r;
+            while ((r = in.next(type, payload)) == terminal::SpyReader::Result::kMessage)
+                if (type == terminal::kSpyFrame) return terminal::spy_read_frame(payload);
+            if (r == terminal::SpyReader::Result::kBad || now_us() >= end) return std::nullopt;
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
             char buf[65536];
@@ -141,10 +141,10 @@ struct Spy {
         }
     }
     bool key(unsigned char ch) {
-        platform::LocalKey k;
-        k.kind = platform::LocalKey::kChar;
+        terminal::LocalKey k;
+        k.kind = terminal::LocalKey::kChar;
         k.ch = ch;
-        std::string m = platform::spy_message(platform::kSpyKey, platform::spy_key_payload(k));
+        std::string m = terminal::spy_message(terminal::kSpyKey, terminal::spy_key_payload(k));
         return ::send(fd, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size());
     }
 };
@@ -160,14 +160,14 @@ std::vector<double> spy_keys(const std::string& binary, int count) {
         stop(d);
         return us;
     }
-    std::optional<platform::SpyFrame> f = spy.frame();
+    std::optional<terminal::SpyFrame> f = spy.frame();
     const int col = f ? f->screen.col : 0;
     for (int i = 0; f && i < count; ++i) {
         const bool erase = i % 2 == 1;
         const int want = erase ? col : col + 1;
         double t0 = now_us();
         if (!spy.key(erase ? 8 : 'a')) break;
-        auto shown = [&](const platform::SpyFrame& g) {
+        auto shown = [&](const terminal::SpyFrame& g) {
             return g.screen.col == want && (erase || g.screen.cells[g.screen.row - 1][col - 1].ch == 'A');
         };
         while ((f = spy.frame()) && !shown(*f)) {

@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -95,7 +95,7 @@ Cp437 harmless(std::string_view text) {
     Cp437 out;
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F)
-            platform::append_utf8(out, platform::cp437_to_unicode(c));
+            terminal::append_utf8(out, terminal::cp437_to_unicode(c));
         else
             out += static_cast<char>(c);
     }
@@ -203,7 +203,7 @@ void read_environment() {
     if (!Door.IniPath.empty()) return;
     // INI= alone names the file as well as the variable does.
     if (!up_to_blank(command_value("INI=").value_or("")).empty()) return;
-    platform::CLRTOP();
+    terminal::CLRTOP();
     GAPPUTS("\r\n\r\n");
     platform::beep();
     const Cp437 message = "KESTREL Environment Variable Not Found! Check SET KESTREL Statement.";
@@ -227,7 +227,7 @@ void find_config() {
     Cp437 alt = command_value("ALT=").value_or("");
     Config.OpenPath = alt.empty() ? Door.IniPath : alt;
     if (NOFILE(platform::find_file(Config.OpenPath)) == 1) {
-        platform::CLRTOP();
+        terminal::CLRTOP();
         platform::beep();
         const Cp437 message = (Config.OpenPath.empty() ? Cp437("KESTREL.INI") : Config.OpenPath) + " not found!";
         GAPPUTS(message + "\r\n");
@@ -259,7 +259,7 @@ Cp437 read_ini_file() {
     int err = 0;
     std::optional<std::string> file = platform::read_file(platform::find_file(Config.OpenPath), &err);
     if (!file && err != ENOENT) {
-        platform::CLRTOP();
+        terminal::CLRTOP();
         platform::beep();
         const Cp437 message = Config.OpenPath + " cannot be read: " + read_failure(err) + ".";
         GAPPUTS(message + "\r\n");
@@ -349,7 +349,7 @@ void read_config() {
 
 void check_bbs_name() {
     if (!Door.BbsName.empty()) return;
-    platform::CLRTOP();
+    terminal::CLRTOP();
     platform::beep();
     const Cp437 message = "BBS Name Not found! Please use KESTRSET.EXE to set up your system!";
     GAPPUTS(message + "\r\n");

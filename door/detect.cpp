@@ -5,7 +5,7 @@
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace door {
@@ -106,7 +106,7 @@ bool answers_utf8(int64_t limit) {
 
 // Erases the three characters a terminal without the feature prints.
 void erase_query() {
-    platform::scr_locate(1, 3);
+    terminal::scr_locate(1, 3);
     BACKSPC(3);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/doorrec.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace door {
 

@@ -7,7 +7,7 @@
 #include "door/dropfile.h"
 #include "door/dropfile_text.h"
 #include "door/numbers.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace door {
 
@@ -209,7 +209,7 @@ int16_t RDCALLIN(std::string_view path) {
         Door.TimesOn = text_number32(lines[18]);  // 18
     }
     Door.TimeLeft = Door.TimeLimit;
-    platform::CLRTOP();
+    terminal::CLRTOP();
     if (long_layout) {
         if (line28 == "LOCAL") {  // 28
             Door.LocalMode = 1;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "door/door.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace door {
@@ -87,9 +87,9 @@ int count_of(const Params& p) { return std::max(1, p.first()); }
 
 void apply_colour() {
     if (Door.GraphMode == 1)
-        platform::scr_color(ansi.fg, ansi.bg);
+        terminal::scr_color(ansi.fg, ansi.bg);
     else
-        platform::scr_color(Door.TextColor, 0);
+        terminal::scr_color(Door.TextColor, 0);
 }
 
 void select_graphic_rendition(const Params& params) {
@@ -113,38 +113,38 @@ void select_graphic_rendition(const Params& params) {
                 break;
             default:
                 if (v >= 30 && v <= 37)
-                    ansi.fg = static_cast<int16_t>((ansi.fg & 24) | platform::kAnsiPcColour[v - 30]);
+                    ansi.fg = static_cast<int16_t>((ansi.fg & 24) | terminal::kAnsiPcColour[v - 30]);
                 else if (v >= 40 && v <= 47)
-                    ansi.bg = static_cast<int16_t>(platform::kAnsiPcColour[v - 40]);
+                    ansi.bg = static_cast<int16_t>(terminal::kAnsiPcColour[v - 40]);
         }
     }
     apply_colour();
 }
 
 void final_character(unsigned char ch) {
-    platform::TextScreen& s = platform::screen();
+    terminal::TextScreen& s = terminal::screen();
     const Params params = parse_params(std::string_view(ansi.sequence).substr(ansi.sequence.empty() ? 0 : 1));
     int row = s.row;
     int col = s.col;
     switch (ch) {
         case 'A':  // CUU
-            platform::scr_locate(std::max(1, row - count_of(params)), col);
+            terminal::scr_locate(std::max(1, row - count_of(params)), col);
             break;
         case 'B':  // CUD: never below the text window
-            platform::scr_locate(std::min(kWindowBottom, row + count_of(params)), col);
+            terminal::scr_locate(std::min(kWindowBottom, row + count_of(params)), col);
             break;
         case 'C':  // CUF
-            platform::scr_locate(row, std::min(80, col + count_of(params)));
+            terminal::scr_locate(row, std::min(80, col + count_of(params)));
             break;
         case 'D':  // CUB
-            platform::scr_locate(row, std::max(1, col - count_of(params)));
+            terminal::scr_locate(row, std::max(1, col - count_of(params)));
             break;
         case 'H':  // CUP
         case 'F': {
             // The column is the number after the first ";", 1 without one.
             int r = params.first();
             int c = params.has_semi ? params.second() : 1;
-            platform::scr_locate(std::clamp(r, 1, kWindowBottom), std::clamp(c, 1, 80));
+            terminal::scr_locate(std::clamp(r, 1, kWindowBottom), std::clamp(c, 1, 80));
             break;
         }
         case 's':  // SCP
@@ -152,16 +152,16 @@ void final_character(unsigned char ch) {
             ansi.saved_col = static_cast<int16_t>(col);
             break;
         case 'u':  // RCP, only once a position was saved
-            if (ansi.saved_row > 0) platform::scr_locate(ansi.saved_row, ansi.saved_col);
+            if (ansi.saved_row > 0) terminal::scr_locate(ansi.saved_row, ansi.saved_col);
             break;
         case 'J':  // ED: every form clears the whole window
             CLEARSCR();
-            platform::scr_locate(1, 1);
+            terminal::scr_locate(1, 1);
             break;
         case 'K': {  // EL: to the end of the line
             bool pending = s.wrap_pending;
-            for (int c = col; c <= 80; ++c) platform::scr_poke(row, c, ' ', s.attr);
-            platform::scr_locate(row, col);
+            for (int c = col; c <= 80; ++c) terminal::scr_poke(row, c, ' ', s.attr);
+            terminal::scr_locate(row, col);
             s.wrap_pending = pending;
             break;
         }
@@ -171,7 +171,7 @@ void final_character(unsigned char ch) {
             select_graphic_rendition(params);
             break;
         default:  // shown as it came, without its final letter
-            platform::scr_write(ansi.sequence);
+            terminal::scr_write(ansi.sequence);
             break;
     }
 }
@@ -182,7 +182,7 @@ void interpret(unsigned char ch) {
             ansi.in_sequence = true;
             ansi.sequence.clear();
         } else {
-            platform::scr_put(ch);
+            terminal::scr_put(ch);
         }
         return;
     }
@@ -193,7 +193,7 @@ void interpret(unsigned char ch) {
         ansi.in_sequence = false;
     } else if (ch <= 32 || ansi.sequence.size() > kSequenceMax) {
         // A broken or over-long sequence is shown as text; ch is dropped.
-        platform::scr_write(ansi.sequence);
+        terminal::scr_write(ansi.sequence);
         ansi.sequence.clear();
         ansi.in_sequence = false;
     } else {

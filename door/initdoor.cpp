@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/probes.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -101,7 +101,7 @@ int16_t read_drop_file() {
     if (name == "PCBOARD.SYS") return RDPCBSYS(path);
     if (name == "CALLINFO.BBS") return RDCALLIN(path);
     if (name == "DOOR32.SYS") return RDDOOR32(path);
-    platform::CLRTOP();
+    terminal::CLRTOP();
     platform::COMCLOSE();
     const Cp437 message = "Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name;
     GAPPUTS(message);
@@ -164,7 +164,7 @@ void open_line() {
     choose_line();
     if (!platform::COMOPEN(port, Door.PortIrq, 8, 0, 1, speed, start.FlowMode, Door.FossilMode)) {
         // No line to the caller: say so to the sysop and go back to the BBS.
-        platform::CLRTOP();
+        terminal::CLRTOP();
         platform::beep();
         const Cp437 message = "The serial line cannot be opened: " + platform::COMERROR();
         GAPPUTS(Door.CrLf + message + Door.CrLf + "Please check the node's DEVICE= statement in KESTREL.INI." +
@@ -180,13 +180,13 @@ void open_line() {
         platform::com_charset(platform::Charset::kUtf8);
 }
 
-void startup_line(const Cp437& text) { platform::scr_write(text + "\n"); }
+void startup_line(const Cp437& text) { terminal::scr_write(text + "\n"); }
 
 void startup_screen() {
     const NodeSettings& node = start.node;
-    platform::CLRTOP();
+    terminal::CLRTOP();
     platform::beep();
-    platform::scr_color(14, 0);
+    terminal::scr_color(14, 0);
     if (!Door.ProgTitle.empty()) startup_line("Door              : " + Door.ProgTitle);
     startup_line("Kestrel Directory : " + Door.HomeDir);
     startup_line("Intialization INI : " + Config.OpenPath);
@@ -235,21 +235,21 @@ void startup_screen() {
     startup_line(Door.ProgTitle);
     startup_line(platform::COMIDENT());
     startup_line("");
-    platform::scr_write("Press [ENTER] To Continue  : ");
+    terminal::scr_write("Press [ENTER] To Continue  : ");
     // A line typed at the local keyboard, thrown away. A run without a
     // console has no keyboard to wait for.
     while (platform::console_present()) {
         // A caller who hangs up meanwhile is found by the carrier test after it.
         if (Door.LocalMode == 0 && platform::COMLOST() != 0) break;
-        platform::LocalKey key = platform::local_key();
-        if (key.kind == platform::LocalKey::kNone) {
+        terminal::LocalKey key = platform::local_key();
+        if (key.kind == terminal::LocalKey::kNone) {
             platform::idle_wait(1000);
             continue;
         }
-        if (key.kind == platform::LocalKey::kChar && key.ch == 13) break;
-        if (key.kind == platform::LocalKey::kChar && key.ch >= 32) platform::scr_put(key.ch);
+        if (key.kind == terminal::LocalKey::kChar && key.ch == 13) break;
+        if (key.kind == terminal::LocalKey::kChar && key.ch >= 32) terminal::scr_put(key.ch);
     }
-    platform::scr_write("\n");
+    terminal::scr_write("\n");
 }
 
 }  // namespace
@@ -405,7 +405,7 @@ void INITDOOR() {
     start = StartState{};
     Config = KestrelConfig{};
     RoutineName routine("initialize");
-    platform::scr_view(1, 23);
+    terminal::scr_view(1, 23);
     Door.CrLf = "\r\n";
     Door.LocalMode = 1;
 

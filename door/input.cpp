@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/probes.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace door {
@@ -166,7 +166,7 @@ int16_t GETKEY() {
     CLOCKUPD();
     TIMECHK();
     Door.CurRoutine = routine;
-    platform::scr_cursor(true);
+    terminal::scr_cursor(true);
     caller_byte = -1;
 
     if (Door.LocalMode == 0) {
@@ -181,9 +181,9 @@ int16_t GETKEY() {
         }
     }
 
-    platform::LocalKey key = platform::local_key();
+    terminal::LocalKey key = platform::local_key();
     idle_release();
-    if (key.kind == platform::LocalKey::kNone) {
+    if (key.kind == terminal::LocalKey::kNone) {
         // Nothing from either side: sleep until a byte comes or the door has
         // work again, instead of polling.
         int64_t wait = ms_to_next_work();
@@ -191,7 +191,7 @@ int16_t GETKEY() {
         if (wait > 0) platform::idle_wait(wait);
         return 0;
     }
-    if (key.kind == platform::LocalKey::kExtended) return SYSOPKEY(key.scan);
+    if (key.kind == terminal::LocalKey::kExtended) return SYSOPKEY(key.scan);
     if (key.ch == 27) return SYSOPKEY(27);
     if (key.ch == 255) return 0;
     if (Door.ChatActive == 1 || Door.KeepCase == 1) return key.ch;
@@ -261,18 +261,18 @@ void BACKSPC(int16_t n) {
     RoutineName name("Backspace");
     const std::string_view unit = "\b \b";
     Cp437 out(unit);
-    platform::TextScreen& s = platform::screen();
+    terminal::TextScreen& s = terminal::screen();
     int row = s.row;
     int col = s.wrap_pending ? s.col + 1 : s.col;
     for (int i = 1; i < n; ++i) {
         --col;
         if (col > 0) out += unit;
         if (col < 1) col = 1;
-        platform::scr_poke(row, col, ' ', s.attr);
+        terminal::scr_poke(row, col, ' ', s.attr);
     }
     col = col - 1 < 1 ? 1 : col - 1;
-    platform::scr_poke(row, col, ' ', s.attr);
-    platform::scr_locate(row, col);
+    terminal::scr_poke(row, col, ' ', s.attr);
+    terminal::scr_locate(row, col);
     if (Door.LocalMode == 0) platform::COMPUTS(out);
 }
 

@@ -4,7 +4,7 @@
 
 #include "door/door.h"
 #include "door/session_log.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -122,7 +122,7 @@ void closing_screen() {
 }  // namespace
 
 void LEAVE(int16_t exit_code) {
-    platform::scr_color(Door.TextColor, 0);
+    terminal::scr_color(Door.TextColor, 0);
     if (!Door.ProgDate.empty()) {
         if (!Door.RipActive.empty()) {
             Cp437 r = unscramble(kTextR, kRipShift);
@@ -139,10 +139,10 @@ void LEAVE(int16_t exit_code) {
     }
     if (Door.LocalMode == 0) platform::COMCLOSE();
     // Blank the status bar: 160 blanks from row 24, and the screen scrolls up.
-    platform::scr_view(1, platform::kScreenRows);
-    platform::scr_locate(24, 1);
-    platform::scr_cursor(true);
-    platform::scr_write(Cp437(160, ' ') + "\n");
+    terminal::scr_view(1, terminal::kScreenRows);
+    terminal::scr_locate(24, 1);
+    terminal::scr_cursor(true);
+    terminal::scr_write(Cp437(160, ' ') + "\n");
     platform::exit_program(exit_code);
 }
 
@@ -154,15 +154,15 @@ void LOSTCARR() {
 void CARRMSG() {
     call_ending(CallEnd::kHangUp);
     // The local screen only: the line is already closed.
-    platform::CLRTOP();
-    platform::scr_write("\n\n");
-    platform::scr_color(28, 0);
-    platform::scr_write(Cp437(26, ' ') + "*");
-    platform::scr_color(15, 0);
-    platform::scr_write(" Loss of Carrier Detected ");
-    platform::scr_color(28, 0);
-    platform::scr_write("*\n");
-    platform::scr_color(15, 0);
+    terminal::CLRTOP();
+    terminal::scr_write("\n\n");
+    terminal::scr_color(28, 0);
+    terminal::scr_write(Cp437(26, ' ') + "*");
+    terminal::scr_color(15, 0);
+    terminal::scr_write(" Loss of Carrier Detected ");
+    terminal::scr_color(28, 0);
+    terminal::scr_write("*\n");
+    terminal::scr_color(15, 0);
     platform::exit_program(0);
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "door/door.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace door {
@@ -49,7 +49,7 @@ void DOORPUTS(std::string_view text, int16_t mode, int16_t newline) {
             for (auto [code, ansi] : kMarkup) REPLACST(out, code, ansi, found, empty);
         } else {
             if (Door.TextColor == 0) Door.TextColor = 15;
-            platform::scr_color(Door.TextColor, 0);
+            terminal::scr_color(Door.TextColor, 0);
             for (auto [code, ansi] : kMarkup) REPLACST(out, code, "", found, empty);
         }
     }
@@ -67,6 +67,6 @@ void COLORPUT(std::string_view code) {
     if (Door.GraphMode != 0) GAPPUTS(code);
 }
 
-void GETCOLOR(int16_t& fg, int16_t& bg) { platform::SPLITATR(fg, bg, platform::screen().attr); }
+void GETCOLOR(int16_t& fg, int16_t& bg) { terminal::SPLITATR(fg, bg, terminal::screen().attr); }
 
 }  // namespace door

@@ -3,13 +3,13 @@
 
 #include "door/door.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace door {
 
 void CLEARSCR() {
-    platform::CLRTOP();
+    terminal::CLRTOP();
     if (Door.LocalMode == 1) return;
     if (!Door.RipActive.empty()) {
         // Resets the RIP windows and mouse fields, a text window of 80 x 23.

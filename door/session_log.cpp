@@ -34,7 +34,7 @@ void append_glyphs(std::string& out, std::string_view text, size_t max) {
         if (c >= 0x20 && c < 0x7F)
             out += static_cast<char>(c);
         else
-            platform::append_utf8(out, platform::cp437_to_unicode(c));
+            terminal::append_utf8(out, terminal::cp437_to_unicode(c));
     }
 }
 

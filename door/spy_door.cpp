@@ -21,8 +21,8 @@ Cp437 spy_dir_of(const Cp437& ini_path, const Cp437& setting) {
 
 namespace {
 
-platform::SpyStatus call_status() {
-    platform::SpyStatus s;
+terminal::SpyStatus call_status() {
+    terminal::SpyStatus s;
     // The name as the status bar shows it.
     s.name = Door.UserName;
     NAMECASE(s.name);

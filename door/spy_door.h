@@ -2,7 +2,7 @@
 // it once the call is known.
 #pragma once
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace door {
 

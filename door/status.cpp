@@ -4,18 +4,18 @@
 #include "door/door.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/system.h"
 
 namespace door {
 
 namespace {
 
-const uint8_t kBar = platform::make_attr(15, 1);        // bright white on blue
-const uint8_t kBlinkBar = platform::make_attr(31, 1);   // the clock's blinking colon
-const uint8_t kMinutes = platform::make_attr(0, 3);     // black on cyan
-const uint8_t kMinutesLow = platform::make_attr(0, 4);  // black on red
-const uint8_t kShellMark = platform::make_attr(10, 0);
+const uint8_t kBar = terminal::make_attr(15, 1);        // bright white on blue
+const uint8_t kBlinkBar = terminal::make_attr(31, 1);   // the clock's blinking colon
+const uint8_t kMinutes = terminal::make_attr(0, 3);     // black on cyan
+const uint8_t kMinutesLow = terminal::make_attr(0, 4);  // black on red
+const uint8_t kShellMark = terminal::make_attr(10, 0);
 
 bool clock_armed = false;
 Cp437 clock_minute;
@@ -28,13 +28,13 @@ Cp437 time_of_day() {
 }
 
 void write_at(int row, int col, std::string_view text, uint8_t attr) {
-    for (size_t i = 0; i < text.size() && col + static_cast<int>(i) <= platform::kScreenCols; ++i)
-        platform::scr_poke(row, col + static_cast<int>(i), static_cast<unsigned char>(text[i]), attr);
+    for (size_t i = 0; i < text.size() && col + static_cast<int>(i) <= terminal::kScreenCols; ++i)
+        terminal::scr_poke(row, col + static_cast<int>(i), static_cast<unsigned char>(text[i]), attr);
 }
 
 // One row of exactly 80 characters: cut, or filled up with blanks.
 void write_field(int row, Cp437 text) {
-    text.resize(platform::kScreenCols, ' ');
+    text.resize(terminal::kScreenCols, ' ');
     write_at(row, 1, text, kBar);
 }
 
@@ -64,7 +64,7 @@ void STATUS(int16_t page) {
     // warning it gives lands in the text window like any other text and the
     // cursor is kept where the warning left it.
     if (page == 0 || page == 1) TIMECHK();
-    platform::TextScreen& s = platform::screen();
+    terminal::TextScreen& s = terminal::screen();
     const int row = s.row, col = s.col;
     const bool pending = s.wrap_pending;
     const uint8_t attr = s.attr;
@@ -77,7 +77,7 @@ void STATUS(int16_t page) {
             if (Door.LocalMode != 1 && !Door.RipActive.empty()) speed += " [RIP]";
             write_field(24, " Node" + num_text(Door.NodeNum) + "  \xFE " + Door.ProgTitle + " \xFE  " + name + " on " +
                                 Door.EntryTime + " at " + speed);
-            platform::scr_cursor(false);
+            terminal::scr_cursor(false);
             write_minutes_left();
             write_field(25, Cp437(Door.FossilMode != 0 ? "F" : " ") + "Port" + num_text(Door.ComPort) +
                                 "  ON:" + num_text(Door.TimesOn) + "  SL:" + num_text(Door.SecLevel) +
@@ -108,9 +108,9 @@ void STATUS(int16_t page) {
         write_at(24, 75, "  DOS ", kShellMark);
         write_at(25, 75, " SHELL", kShellMark);
     }
-    platform::scr_locate(row, col);
+    terminal::scr_locate(row, col);
     s.wrap_pending = pending;
-    platform::scr_set_attr(attr);
+    terminal::scr_set_attr(attr);
 }
 
 void CLOCKUPD() {
@@ -126,12 +126,12 @@ void CLOCKUPD() {
         // next call only arms again with the new minute.
         clock_armed = false;
         TIMECHK();
-        platform::TextScreen& s = platform::screen();
+        terminal::TextScreen& s = terminal::screen();
         const uint8_t attr = s.attr;
         write_minutes_left();
         write_clock(now);
-        platform::scr_set_attr(attr);
-        platform::scr_cursor(true);
+        terminal::scr_set_attr(attr);
+        terminal::scr_cursor(true);
     }
     Door.CurRoutine = routine;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/files.h"
 
 namespace door {
@@ -31,7 +31,7 @@ void REPLACST(Cp437& text, std::string_view pattern, std::string_view replacemen
 }
 
 void NAMECASE(Cp437& name) {
-    platform::PROPCASE(name);
+    terminal::PROPCASE(name);
     // Roman numerals after a full name keep their capitals.
     auto ends_with = [&](std::string_view tail) {
         return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;

@@ -4,7 +4,7 @@
 #include "door/config.h"
 #include "door/door.h"
 #include "door/session_log.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/system.h"
 
 namespace door {
@@ -15,12 +15,12 @@ namespace {
 // caller sees nothing and the call goes on. Columns 75 to 80 keep the
 // minutes left and the clock.
 void shell_refused() {
-    const uint8_t attr = platform::make_attr(15, 4);  // bright white on red
+    const uint8_t attr = terminal::make_attr(15, 4);  // bright white on red
     auto write_row = [&](int row, std::string_view text) {
         Cp437 field(text);
         field.resize(74, ' ');
         for (size_t i = 0; i < field.size(); ++i)
-            platform::scr_poke(row, static_cast<int>(i) + 1, static_cast<unsigned char>(field[i]), attr);
+            terminal::scr_poke(row, static_cast<int>(i) + 1, static_cast<unsigned char>(field[i]), attr);
     };
     write_row(24, " [F5] The sysop's shell is turned off for this door.");
     write_row(25, " SYSOP SHELL=ON in KESTREL.INI turns it on.");
@@ -32,7 +32,7 @@ void dos_shell() {
     std::string dir = platform::current_dir();
     platform::run_shell();
     platform::change_dir(dir);
-    platform::CLRALL();
+    terminal::CLRALL();
     STATUS(0);
     Door.LastActive = SECSNOW();
     TIMCRED(0);

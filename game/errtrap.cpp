@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -118,12 +118,12 @@ void tell_unlogged(const Cp437& record_line, const platform::RunError& why) {
     line += ", " + Cp437(why.what());
     const Cp437 lost = "Not recorded: " + record_line;
     // Below the box, each text in rows of 80 columns.
-    platform::scr_color(15, 0);
+    terminal::scr_color(15, 0);
     int row = 18;
     for (const Cp437& text : {line, lost}) {
         for (size_t at = 0; at < text.size() && row <= 23; at += 80) {
-            platform::scr_locate(row++, 1);
-            platform::scr_write(std::string_view(text).substr(at, 80));
+            terminal::scr_locate(row++, 1);
+            terminal::scr_write(std::string_view(text).substr(at, 80));
         }
     }
     platform::console_flush();
@@ -149,7 +149,7 @@ void ERRNOTE(const platform::RunError& failure) {
     const int16_t number = failure.number();
     // The box stands over the sysop's view of the game for a few seconds;
     // then his screen is the caller's again, as it was, and the game goes on.
-    const platform::TextScreen before = platform::screen();
+    const terminal::TextScreen before = terminal::screen();
     show_box(number);
     try {
         platform::append_file("ERROR.LOG", error_record(number) + "\r\n");
@@ -157,9 +157,9 @@ void ERRNOTE(const platform::RunError& failure) {
         tell_unlogged(failure_line(number), why);
     }
     door::WAITSECS(kNoteSeconds);
-    platform::TextScreen& now = platform::screen();
+    terminal::TextScreen& now = terminal::screen();
     // The status bar below the window is the door's own and stays current.
-    for (int row = before.top; row <= before.bottom && row <= platform::kScreenRows - 2; ++row)
+    for (int row = before.top; row <= before.bottom && row <= terminal::kScreenRows - 2; ++row)
         now.cells[static_cast<size_t>(row - 1)] = before.cells[static_cast<size_t>(row - 1)];
     now.row = before.row;
     now.col = before.col;
@@ -189,15 +189,15 @@ void ERRTRAP(const platform::RunError& failure) {
     }
 
     if (d.LocalMode == 1) {
-        platform::scr_color(15, 0);
+        terminal::scr_color(15, 0);
         for (int n = 1; n <= kCountdown; ++n) {
             trap_wait(1);
-            platform::scr_locate(19, 38);
-            platform::scr_cursor(false);
-            platform::scr_write("[" + door::num_text(kCountdown - n) + " ]\n");
+            terminal::scr_locate(19, 38);
+            terminal::scr_cursor(false);
+            terminal::scr_write("[" + door::num_text(kCountdown - n) + " ]\n");
             platform::console_flush();
             // A key from the sysop ends the countdown; the key itself is dropped.
-            if (platform::local_key_peek().kind != platform::LocalKey::kNone) {
+            if (platform::local_key_peek().kind != terminal::LocalKey::kNone) {
                 platform::local_key();
                 break;
             }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace game {
 

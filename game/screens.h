@@ -1,7 +1,7 @@
 // The game's screens, from the room on show to the closing-time sign.
 #pragma once
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace game {
 

@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "terminal/keydecode.h"
+
 namespace platform {
 
-// One key from the local keyboard, as the PC keyboard gives it.
-struct LocalKey {
-    enum Kind : uint8_t { kNone, kChar, kExtended } kind = kNone;
-    unsigned char ch = 0;    // kChar: the code page 437 character (ESC is 27)
-    unsigned char scan = 0;  // kExtended: the PC scan code (F1 59, Up 72 ...)
-};
+using terminal::LocalKey;
 
 // Takes the next local key without waiting; kNone when there is none.
 LocalKey local_key();

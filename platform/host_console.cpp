@@ -21,14 +21,14 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/console.h"
 #include "platform/host_console.h"
 #include "platform/host_serial.h"
 #include "platform/host_spy.h"
-#include "platform/keydecode.h"
-#include "platform/render.h"
-#include "platform/screen.h"
+#include "terminal/keydecode.h"
+#include "terminal/render.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace platform {
@@ -50,12 +50,12 @@ struct Console {
     bool tried = false;  // the terminal was looked for once; never again
     int fd = -1;
     termios saved{};     // the settings as found
-    bool taken = false;  // raw mode and the alternate screen in force
-    DrawnScreen drawn;
-    KeyDecoder decoder;
-    KeyQueue keys;
+    bool taken = false;  // raw mode and the alternate terminal::screen in force
+    terminal::DrawnScreen drawn;
+    terminal::KeyDecoder decoder;
+    terminal::KeyQueue keys;
     int64_t last_byte_ms = 0;  // when the last byte was read
-    std::string exit_note;     // shown on the normal screen as the run ends
+    std::string exit_note;     // shown on the normal terminal::screen as the run ends
 };
 
 Console con;
@@ -118,7 +118,7 @@ void take_console() {
     sig_taken = 1;  // before the change, so a signal meanwhile puts it back
     set_termios(t);
     con.taken = true;
-    con.drawn = DrawnScreen{};
+    con.drawn = terminal::DrawnScreen{};
     write_all(kTake);
 }
 
@@ -222,8 +222,8 @@ bool console_open() {
     sig_saved = t;
     sig_fd = fd;
     const char* term = std::getenv("TERM");
-    con.decoder = KeyDecoder{};
-    con.decoder.family = term_family(term != nullptr ? term : "");
+    con.decoder = terminal::KeyDecoder{};
+    con.decoder.family = terminal::term_family(term != nullptr ? term : "");
     take_console();
     return con.fd >= 0;
 }
@@ -235,7 +235,7 @@ void read_keys() {
     if (!console_open() || !con.taken) return;
     constexpr int kChunk = 16;
     const int64_t now = monotonic_ms();
-    while (kKeyQueueMax - con.keys.count >= kChunk * kKeysPerByte) {
+    while (terminal::kKeyQueueMax - con.keys.count >= kChunk * terminal::kKeysPerByte) {
         unsigned char buf[kChunk];
         ssize_t n = ::read(con.fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
@@ -244,24 +244,25 @@ void read_keys() {
             return;
         }
         if (n <= 0) break;
-        for (ssize_t i = 0; i < n; ++i) key_feed(con.decoder, buf[i], con.keys);
+        for (ssize_t i = 0; i < n; ++i) terminal::key_feed(con.decoder, buf[i], con.keys);
         con.last_byte_ms = now;
         spy_local_typed();
         if (n < kChunk) break;
     }
-    if (key_pending(con.decoder) && now - con.last_byte_ms >= kEscWaitMs) key_wait_over(con.decoder, con.keys);
+    if (terminal::key_pending(con.decoder) && now - con.last_byte_ms >= kEscWaitMs)
+        terminal::key_wait_over(con.decoder, con.keys);
 }
 
 }  // namespace
 
 LocalKey local_key() {
     read_keys();
-    return key_take(con.keys);
+    return terminal::key_take(con.keys);
 }
 
 LocalKey local_key_peek() {
     read_keys();
-    return key_front(con.keys);
+    return terminal::key_front(con.keys);
 }
 
 namespace {
@@ -272,14 +273,14 @@ void draw_console() {
         resized = 0;
         con.drawn.valid = false;  // the terminal reflowed or cleared: all again
     }
-    std::string bytes = render_screen(screen(), con.drawn);
+    std::string bytes = terminal::render_screen(terminal::screen(), con.drawn);
     if (!bytes.empty()) write_all(bytes);
 }
 
 // How long a wait of max_ms (-1 without end) may last: a half-read
 // sequence wakes it when its ESC has waited long enough.
 int64_t key_wait_bound(int64_t max_ms) {
-    if (!key_pending(con.decoder)) return max_ms;
+    if (!terminal::key_pending(con.decoder)) return max_ms;
     int64_t left = con.last_byte_ms + kEscWaitMs - monotonic_ms();
     if (left < 0) left = 0;
     return max_ms < 0 || left < max_ms ? left : max_ms;
@@ -350,7 +351,7 @@ void idle_wait(int64_t max_ms) {
     if (line.fd >= 0) com_wait_woke(fds[first_line].revents, line.out_fd >= 0 ? fds[first_line + 1].revents : 0);
 }
 
-void console_push_key(LocalKey key) { key_put(con.keys, key); }
+void console_push_key(LocalKey key) { terminal::key_put(con.keys, key); }
 
 short console_wait(int fd, short events, int64_t max_ms) {
     console_flush();
@@ -379,8 +380,8 @@ void console_suspend() {
     if (!console_open() || !con.taken) return;
     give_back();
     // A sequence half typed before the shell is not finished after it.
-    TermFamily family = con.decoder.family;
-    con.decoder = KeyDecoder{};
+    terminal::TermFamily family = con.decoder.family;
+    con.decoder = terminal::KeyDecoder{};
     con.decoder.family = family;
 }
 
@@ -392,7 +393,7 @@ void console_resume() {
 void console_exit_note(std::string_view text) {
     // Every byte as its glyph, as the local screen shows it: text from the
     // configuration or a drop file cannot drive the sysop's terminal.
-    for (char c : text) append_utf8(con.exit_note, cp437_to_unicode(static_cast<unsigned char>(c)));
+    for (char c : text) terminal::append_utf8(con.exit_note, terminal::cp437_to_unicode(static_cast<unsigned char>(c)));
     con.exit_note += "\r\n";
 }
 

@@ -17,12 +17,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/charset.h"
+#include "terminal/charset.h"
 #include "platform/clock.h"
 #include "platform/host_serial.h"
 #include "platform/host_socket.h"
 #include "platform/serial.h"
-#include "platform/telnet.h"
+#include "terminal/telnet.h"
 
 namespace platform {
 
@@ -62,11 +62,11 @@ struct Line {
     std::string name;
     bool inherited = false;  // the board opened it and keeps it: never closed here
     bool telnet = false;     // telnet is spoken on it
-    TelnetState telnet_state;
+    terminal::TelnetState telnet_state;
     Charset charset = Charset::kCp437;
-    Utf8Decoder utf8;        // the caller's UTF-8 on its way to code page 437
-    int saved_flags = -1;    // an inherited descriptor's file flags, put back
-    int saved_nodelay = -1;  // a socket's TCP_NODELAY, put back; -1 not TCP
+    terminal::Utf8Decoder utf8;  // the caller's UTF-8 on its way to code page 437
+    int saved_flags = -1;        // an inherited descriptor's file flags, put back
+    int saved_nodelay = -1;      // a socket's TCP_NODELAY, put back; -1 not TCP
     bool have_termios = false;
     termios saved{};
     bool have_modem = false;  // the device reports modem lines (DCD)
@@ -293,10 +293,10 @@ void queue(std::string_view bytes) {
         if (take == 0) take = 1;
         std::string_view part = bytes.substr(at, take);
         std::string turned;
-        if (line.charset == Charset::kUtf8) part = turned = cp437_to_utf8(part);
+        if (line.charset == Charset::kUtf8) part = turned = terminal::cp437_to_utf8(part);
         gathering_starts();
         if (line.telnet)
-            telnet_escape(part, line.tx);
+            terminal::telnet_escape(part, line.tx);
         else
             line.tx.append(part);
         at += take;
@@ -334,8 +334,9 @@ void fill() {
                 return;
             }
             std::string data, answers;
-            telnet_receive(line.telnet_state,
-                           std::string_view(reinterpret_cast<const char*>(raw), static_cast<size_t>(n)), data, answers);
+            terminal::telnet_receive(line.telnet_state,
+                                     std::string_view(reinterpret_cast<const char*>(raw), static_cast<size_t>(n)), data,
+                                     answers);
             receive(reinterpret_cast<const unsigned char*>(data.data()), data.size());
             if (answers.empty()) return;
             gathering_starts();

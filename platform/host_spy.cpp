@@ -19,10 +19,10 @@
 #include "platform/host_console.h"
 #include "platform/host_signal_set.h"
 #include "platform/host_spy.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/spy.h"
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 
 namespace platform {
 
@@ -42,11 +42,11 @@ constexpr int kSendBuffer = 32 * 1024;
 struct Spy {
     int fd = -1;
     int slot = -1;         // its place in what the signal handlers see
-    bool greeted = false;  // the greeting and the first screen have gone
+    bool greeted = false;  // the greeting and the first terminal::screen have gone
     std::string out;       // the message on its way
     size_t sent = 0;       // of out
-    bool behind = false;   // the screen changed while out was on its way
-    SpyReader in{false};
+    bool behind = false;   // the terminal::screen changed while out was on its way
+    terminal::SpyReader in{false};
 };
 
 struct Server {
@@ -56,10 +56,10 @@ struct Server {
     SpyHooks hooks;
     std::vector<Spy> spies;
     // What the spies were last sent.
-    TextScreen sent_screen;
-    SpyStatus sent_status;
+    terminal::TextScreen sent_screen;
+    terminal::SpyStatus sent_status;
     bool sent_any = false;
-    int64_t sent_ms = 0;  // when the screen was last taken for the spies
+    int64_t sent_ms = 0;  // when the terminal::screen was last taken for the spies
     int64_t read_ms = 0;  // when the spies were last read outside a wait
     int typist = -1;      // the spy that pressed a key last; -1 the local keyboard
     std::string farewell = "The door ended.";
@@ -82,14 +82,14 @@ void log(const std::string& message) {
     if (server.hooks.log != nullptr) server.hooks.log(message);
 }
 
-SpyStatus status_now() {
-    SpyStatus s;
+terminal::SpyStatus status_now() {
+    terminal::SpyStatus s;
     if (server.hooks.status != nullptr) s = server.hooks.status();
     s.node = server.node;
     return s;
 }
 
-bool same_screen(const TextScreen& a, const TextScreen& b) {
+bool same_screen(const terminal::TextScreen& a, const terminal::TextScreen& b) {
     return a.row == b.row && a.col == b.col && a.cursor_visible == b.cursor_visible &&
            std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0;
 }
@@ -142,7 +142,8 @@ bool send_within(Spy& spy, int64_t ms) {
 }
 
 std::string frame_message() {
-    return spy_message(kSpyFrame, spy_frame_payload(server.sent_screen, server.sent_status));
+    return terminal::spy_message(terminal::kSpyFrame,
+                                 terminal::spy_frame_payload(server.sent_screen, server.sent_status));
 }
 
 // Each spy that has nothing on its way and is behind gets the screen as
@@ -165,7 +166,7 @@ void send_frames() {
 }
 
 void take_screen() {
-    server.sent_screen = screen();
+    server.sent_screen = terminal::screen();
     server.sent_status = status_now();
     server.sent_any = true;
     server.sent_ms = monotonic_ms();
@@ -206,7 +207,7 @@ void accept_spies() {
         sig_fd[spy.slot] = fd;
         // The greeting and the whole screen as it stands.
         take_screen();
-        spy.out = spy_greeting() + frame_message();
+        spy.out = terminal::spy_greeting() + frame_message();
         server.spies.push_back(std::move(spy));
         if (!push(server.spies.back())) drop(server.spies.size() - 1);
     }
@@ -225,11 +226,11 @@ bool read_spy(size_t i) {
         char type = 0;
         std::string payload;
         for (;;) {
-            SpyReader::Result r = spy.in.next(type, payload);
-            if (r == SpyReader::Result::kNone) break;
-            if (r == SpyReader::Result::kBad) return false;
-            if (type != kSpyKey) continue;  // a shell's end out of turn, or newer
-            std::optional<LocalKey> key = spy_read_key(payload);
+            terminal::SpyReader::Result r = spy.in.next(type, payload);
+            if (r == terminal::SpyReader::Result::kNone) break;
+            if (r == terminal::SpyReader::Result::kBad) return false;
+            if (type != terminal::kSpyKey) continue;  // a shell's end out of turn, or newer
+            std::optional<LocalKey> key = terminal::spy_read_key(payload);
             if (!key) return false;
             console_push_key(*key);
             server.typist = static_cast<int>(i);
@@ -339,7 +340,7 @@ void spy_flush() {
     if (server.spies.empty()) return;
     // The call's state shows on the status bar: a frame goes when the
     // screen changed, and the state travels with it.
-    if (server.sent_any && same_screen(screen(), server.sent_screen)) {
+    if (server.sent_any && same_screen(terminal::screen(), server.sent_screen)) {
         send_frames();  // a frame may still be on its way
         return;
     }
@@ -375,22 +376,22 @@ void spy_run_shell() {
     const int fd = spy.fd;
     // What is on its way goes first, then the request. A spy that does not
     // take it within a while is not the sysop's to wait for.
-    spy.out += spy_message(kSpyShell, "");
+    spy.out += terminal::spy_message(terminal::kSpyShell, "");
     bool gone = !send_within(spy, kShellRequestMs);
     // The spy has the shell until it says it is over or goes away; a
     // caller who hangs up meanwhile ends the wait, and the door then finds
     // the line lost.
-    SpyReader& in = spy.in;
+    terminal::SpyReader& in = spy.in;
     while (!gone) {
         char type = 0;
         std::string payload;
-        SpyReader::Result r = in.next(type, payload);
-        if (r == SpyReader::Result::kBad) {
+        terminal::SpyReader::Result r = in.next(type, payload);
+        if (r == terminal::SpyReader::Result::kBad) {
             gone = true;
             break;
         }
-        if (r == SpyReader::Result::kMessage) {
-            if (type == kSpyShellDone) break;
+        if (r == terminal::SpyReader::Result::kMessage) {
+            if (type == terminal::kSpyShellDone) break;
             continue;  // keys typed meanwhile were the shell's
         }
         if (COMLOST() != 0) break;
@@ -420,7 +421,7 @@ void spy_run_shell() {
         if (gone) {
             drop(i);
         } else {
-            server.spies[i].behind = true;  // its screen is the shell's now
+            server.spies[i].behind = true;  // its terminal::screen is the shell's now
         }
         break;
     }
@@ -433,7 +434,7 @@ void spy_close() {
     spy_flush();
     // The door does not wait on a spy: each gets a short while for what
     // is on its way and the news, together.
-    const std::string end = spy_message(kSpyEnd, server.farewell);
+    const std::string end = terminal::spy_message(terminal::kSpyEnd, server.farewell);
     for (Spy& spy : server.spies) {
         spy.out += end;
         send_within(spy, kEndSendMs);
@@ -452,7 +453,7 @@ void spy_signal_close(int sig) {
     // middle of a frame sees the door close.
     char message[3 + 96];
     const int len = signal_end_text(sig, message + 3, sizeof message - 3);
-    message[0] = kSpyEnd;
+    message[0] = terminal::kSpyEnd;
     message[1] = static_cast<char>(len);
     message[2] = 0;
     for (int slot = 0; slot < kSpyMax; ++slot) {

@@ -18,13 +18,13 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/run_error.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/spy.h"
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -36,7 +36,7 @@ constexpr int64_t kGreetMs = 2000;
 
 struct Link {
     int fd = -1;
-    SpyReader in{true};
+    terminal::SpyReader in{true};
     ~Link() {
         if (fd >= 0) ::close(fd);
     }
@@ -48,7 +48,7 @@ std::string utf8_of(std::string_view cp437) {
         unsigned char b = static_cast<unsigned char>(c);
         // A name's control bytes are shown as nothing, not sent.
         if (b < 32 || b == 127) continue;
-        append_utf8(out, cp437_to_unicode(b));
+        terminal::append_utf8(out, terminal::cp437_to_unicode(b));
     }
     return out;
 }
@@ -156,13 +156,13 @@ Reached connect_node(const std::string& path, const Trust& trust, Link& link, st
 bool next_message(Link& link, char& type, std::string& payload, int64_t timeout_ms, std::string& why) {
     const int64_t until = monotonic_ms() + timeout_ms;
     for (;;) {
-        SpyReader::Result r = link.in.next(type, payload);
-        if (r == SpyReader::Result::kMessage) return true;
-        if (r == SpyReader::Result::kBad) {
+        terminal::SpyReader::Result r = link.in.next(type, payload);
+        if (r == terminal::SpyReader::Result::kMessage) return true;
+        if (r == terminal::SpyReader::Result::kBad) {
             std::optional<int> v = link.in.version();
-            if (v && *v >= 0 && *v != kSpyVersion)
+            if (v && *v >= 0 && *v != terminal::kSpyVersion)
                 why = "its door speaks spy protocol version " + std::to_string(*v) + ", this spy speaks version " +
-                      std::to_string(kSpyVersion) + "; use the plumhall program the door runs";
+                      std::to_string(terminal::kSpyVersion) + "; use the plumhall program the door runs";
             else
                 why = "it does not speak the spy protocol";
             return false;
@@ -189,12 +189,12 @@ bool next_message(Link& link, char& type, std::string& payload, int64_t timeout_
 }
 
 // The first frame, which every door sends as a spy attaches.
-std::optional<SpyFrame> first_frame(Link& link, std::string& why) {
+std::optional<terminal::SpyFrame> first_frame(Link& link, std::string& why) {
     char type = 0;
     std::string payload;
     while (next_message(link, type, payload, kGreetMs, why)) {
-        if (type != kSpyFrame) continue;
-        std::optional<SpyFrame> f = spy_read_frame(payload);
+        if (type != terminal::kSpyFrame) continue;
+        std::optional<terminal::SpyFrame> f = terminal::spy_read_frame(payload);
         if (!f) why = "its door sent a frame this spy cannot read";
         return f;
     }
@@ -270,7 +270,7 @@ int spy_list(const std::string& dir, const std::string& ini_path) {
         std::string why;
         Reached reached = connect_node(spy_socket_path(dir, node), trust, link, why);
         if (reached == Reached::kGone) continue;
-        std::optional<SpyFrame> f;
+        std::optional<terminal::SpyFrame> f;
         if (reached == Reached::kDoor) f = first_frame(link, why);
         if (!f) {
             rows.push_back(std::to_string(node) + ": " + why);
@@ -295,8 +295,8 @@ int spy_list(const std::string& dir, const std::string& ini_path) {
 namespace {
 
 // A frame from the door on the spy's own screen.
-void show(const SpyFrame& frame) {
-    TextScreen& s = screen();
+void show(const terminal::SpyFrame& frame) {
+    terminal::TextScreen& s = terminal::screen();
     s.cells = frame.screen.cells;
     s.row = frame.screen.row;
     s.col = frame.screen.col;
@@ -308,14 +308,14 @@ void show(const SpyFrame& frame) {
 bool send_keys(Link& link) {
     for (LocalKey key = local_key(); key.kind != LocalKey::kNone; key = local_key()) {
         if (key.kind == LocalKey::kChar && key.ch == kSpyDetachKey) return true;
-        if (!send_all(link.fd, spy_message(kSpyKey, spy_key_payload(key)))) break;
+        if (!send_all(link.fd, terminal::spy_message(terminal::kSpyKey, terminal::spy_key_payload(key)))) break;
     }
     return false;
 }
 
 // The door's request for the sysop's shell, on the spy's terminal; the
 // screen it had is shown first.
-void run_shell_for(Link& link, std::optional<SpyFrame>& newest) {
+void run_shell_for(Link& link, std::optional<terminal::SpyFrame>& newest) {
     if (newest) show(*newest);
     newest.reset();
     console_flush();
@@ -325,7 +325,7 @@ void run_shell_for(Link& link, std::optional<SpyFrame>& newest) {
         console_exit_note(std::string("The shell could not start: ") + failure.what());
     }
     // A door that went meanwhile has left its news to be read.
-    send_all(link.fd, spy_message(kSpyShellDone, ""));
+    send_all(link.fd, terminal::spy_message(terminal::kSpyShellDone, ""));
 }
 
 // The messages that came: only the newest whole screen is drawn. Returns
@@ -333,20 +333,20 @@ void run_shell_for(Link& link, std::optional<SpyFrame>& newest) {
 std::string take_messages(Link& link, int node) {
     char type = 0;
     std::string payload;
-    std::optional<SpyFrame> newest;
+    std::optional<terminal::SpyFrame> newest;
     std::string ending;
-    SpyReader::Result r;
-    while (ending.empty() && (r = link.in.next(type, payload)) == SpyReader::Result::kMessage) {
-        if (type == kSpyFrame) {
-            if (std::optional<SpyFrame> g = spy_read_frame(payload)) newest = std::move(g);
-        } else if (type == kSpyShell) {
+    terminal::SpyReader::Result r;
+    while (ending.empty() && (r = link.in.next(type, payload)) == terminal::SpyReader::Result::kMessage) {
+        if (type == terminal::kSpyFrame) {
+            if (std::optional<terminal::SpyFrame> g = terminal::spy_read_frame(payload)) newest = std::move(g);
+        } else if (type == terminal::kSpyShell) {
             run_shell_for(link, newest);
-        } else if (type == kSpyEnd) {
+        } else if (type == terminal::kSpyEnd) {
             ending = "Node " + std::to_string(node) + ": " + utf8_of(payload);
         }
     }
     if (newest) show(*newest);
-    if (ending.empty() && r == SpyReader::Result::kBad)
+    if (ending.empty() && r == terminal::SpyReader::Result::kBad)
         ending = "Node " + std::to_string(node) + ": the door sent what this spy cannot read.";
     return ending;
 }
@@ -376,7 +376,7 @@ int spy_attach(const std::string& dir, int node, const std::string& ini_path) {
     std::string why = check_dir(dir, trust, missing);
     if (missing) why = "no door is running there";
     const std::string path = spy_socket_path(dir, node);
-    std::optional<SpyFrame> f;
+    std::optional<terminal::SpyFrame> f;
     if (why.empty() && connect_node(path, trust, link, why) == Reached::kDoor) f = first_frame(link, why);
     if (!f) {
         std::fprintf(stderr, "plumhall spy: node %d (%s): %s.\n", node, path.c_str(), why.c_str());

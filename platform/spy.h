@@ -1,25 +1,19 @@
 // The sysop's spy: the local screen of a running door offered on a
 // Unix-domain socket, one a node, so that the sysop can watch and step in
 // from any terminal of the host. The door side lives here; the protocol is
-// in platform/spy_protocol.h.
+// in terminal/spy_protocol.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
+#include "terminal/spy_protocol.h"
 
 namespace platform {
 
-// What a spy learns of the call besides the screen.
-struct SpyStatus {
-    int node = 0;
-    Cp437 name;             // the caller's, as the door shows it
-    int minutes_left = 0;   // of the caller's time
-    int64_t idle_secs = 0;  // since the caller's last key
-    bool chat = false;      // the sysop's chat is open
-};
+using terminal::SpyStatus;
 
 // The door's answers to what the spy side asks of it.
 struct SpyHooks {

@@ -13,7 +13,7 @@
 #include "fake/fake_platform.h"
 #include "fake/scratch_dir.h"
 #include "fake/screen_text.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 using namespace door;
 
@@ -26,7 +26,7 @@ protected:
         Door = {};
         door::Config = {};
         gapputs_reset();
-        platform::scr_view(1, 23);
+        terminal::scr_view(1, 23);
         Door.LocalMode = 1;
         Door.CrLf = "\r\n";
         dir = scratch.path();
@@ -345,8 +345,8 @@ TEST_F(Kestrel, FailuresEndTheStartWithAMessage) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake::reset();
-        platform::scr_view(1, 23);
-        platform::scr_write("old text on the screen");
+        terminal::scr_view(1, 23);
+        terminal::scr_write("old text on the screen");
         Door = {};
         Door.LocalMode = 1;
         door::Config = {};

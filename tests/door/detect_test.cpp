@@ -38,7 +38,7 @@ TEST(Detect, TellsTheTerminalByItsAnswer) {
         SCOPED_TRACE(c.terminal);
         fake::fresh_door(true);
         Door.GraphMode = c.graph_before;
-        platform::scr_write("ab");
+        terminal::scr_write("ab");
         if (!c.answer.empty()) fake::caller_type(c.answer, c.answer_ms);
         int64_t start = fake::now_ms();
         DETECT();

@@ -16,7 +16,7 @@
 #include "fake/fake_platform.h"
 #include "fake/scratch_dir.h"
 #include "fake/screen_text.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 using namespace door;
 
@@ -62,7 +62,7 @@ protected:
         fake::reset();
         Door = {};
         door::Config = {};
-        platform::scr_view(1, 23);
+        terminal::scr_view(1, 23);
         dir = scratch.path();
         ASSERT_FALSE(dir.empty());
     }
@@ -662,7 +662,7 @@ std::vector<std::string> callinfo_short() {
 }
 
 TEST_F(Drop, CallinfoLongLayoutFieldByField) {
-    platform::scr_write("left on the screen");
+    terminal::scr_write("left on the screen");
     ASSERT_EQ(RDCALLIN(write("callinfo.bbs", fixture("CALLINFO.BBS"))), 0);
     EXPECT_EQ(Door.UserName, "JOHN CALLER");  // 1
     EXPECT_EQ(Door.FirstName, "John");

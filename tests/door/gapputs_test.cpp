@@ -7,7 +7,7 @@ using namespace door;
 
 namespace {
 
-void at(int row, int col) { platform::scr_locate(row, col); }
+void at(int row, int col) { terminal::scr_locate(row, col); }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ TEST(Gapputs, MovesTheCursorWithinTheWindow) {
         fake::fresh_door();
         at(c.row, c.col);
         GAPPUTS(c.text);
-        EXPECT_EQ(platform::screen().row, c.to_row);
-        EXPECT_EQ(platform::screen().col, c.to_col);
+        EXPECT_EQ(terminal::screen().row, c.to_row);
+        EXPECT_EQ(terminal::screen().col, c.to_col);
     }
 }
 
@@ -128,10 +128,10 @@ TEST(Gapputs, SavesAndRestoresThePosition) {
     fake::fresh_door();
     at(4, 9);
     GAPPUTS("\x1b[u");
-    EXPECT_EQ(platform::screen().row, 4);
+    EXPECT_EQ(terminal::screen().row, 4);
     GAPPUTS("\x1b[s\x1b[1;1Habc\x1b[u");
-    EXPECT_EQ(platform::screen().row, 4);
-    EXPECT_EQ(platform::screen().col, 9);
+    EXPECT_EQ(terminal::screen().row, 4);
+    EXPECT_EQ(terminal::screen().col, 9);
 }
 
 TEST(Gapputs, ClearsAndErases) {
@@ -150,8 +150,8 @@ TEST(Gapputs, ClearsAndErases) {
 TEST(Gapputs, LineEndsWrapAndScroll) {
     fake::fresh_door(true);
     GAPPUTS("\r\n");
-    EXPECT_EQ(platform::screen().row, 2);
-    EXPECT_EQ(platform::screen().col, 1);
+    EXPECT_EQ(terminal::screen().row, 2);
+    EXPECT_EQ(terminal::screen().col, 1);
     EXPECT_EQ(fake::sent(), "\r\n");
 
     fake::fresh_door();
@@ -159,7 +159,7 @@ TEST(Gapputs, LineEndsWrapAndScroll) {
     EXPECT_EQ(fake::row(2), "b");
 
     fake::fresh_door();
-    platform::scr_poke(24, 1, 'S', 0x1F);  // the status bar stays put
+    terminal::scr_poke(24, 1, 'S', 0x1F);  // the status bar stays put
     for (int i = 1; i <= 24; ++i) GAPPUTS("line " + std::to_string(i) + "\r\n");
     EXPECT_EQ(fake::row(1), "line 3");
     EXPECT_EQ(fake::row(22), "line 24");

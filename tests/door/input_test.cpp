@@ -310,17 +310,17 @@ TEST(Secsnow, CountsFromTheFirstDayPastMidnight) {
 
 TEST(Backspc, ErasesOnBothScreens) {
     fake::fresh_door(true);
-    platform::scr_write(std::string(55, 'x'));
-    ASSERT_EQ(platform::screen().col, 56);
+    terminal::scr_write(std::string(55, 'x'));
+    ASSERT_EQ(terminal::screen().col, 56);
     BACKSPC(57);
     std::string sent = fake::sent();
     EXPECT_EQ(sent.size(), 56u * 3);
     EXPECT_EQ(fake::row(1), "");
-    EXPECT_EQ(platform::screen().col, 1);
+    EXPECT_EQ(terminal::screen().col, 1);
 
     for (int16_t n : {0, 1}) {
         fake::fresh_door(true);
-        platform::scr_write("ab");
+        terminal::scr_write("ab");
         BACKSPC(n);
         EXPECT_EQ(fake::sent(), "\b \b");
         EXPECT_EQ(fake::row(1), "a");
@@ -330,7 +330,7 @@ TEST(Backspc, ErasesOnBothScreens) {
 TEST(Backspc, KeepsTheNameOfTheRoutineThatCalledIt) {
     fake::fresh_door(true);
     Door.CurRoutine = "UserDirName";
-    platform::scr_write("ab");
+    terminal::scr_write("ab");
     BACKSPC(1);
     EXPECT_EQ(Door.CurRoutine, "UserDirName");
 }

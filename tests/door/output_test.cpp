@@ -64,7 +64,7 @@ TEST(Markup, NoticesRingTheCallersBell) {
     DOORPUTS("Hi", 1, 1);
     EXPECT_EQ(fake::sent(), "");
     EXPECT_EQ(fake::row(1), "Hi");
-    EXPECT_EQ(platform::screen().row, 2);
+    EXPECT_EQ(terminal::screen().row, 2);
 }
 
 TEST(Markup, PlainTextWritesLocallyInTheTextColour) {

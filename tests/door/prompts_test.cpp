@@ -22,13 +22,13 @@ TEST(Clearscr, SpeaksTheCallersTerminal) {
         fake::fresh_door(true);
         Door.GraphMode = c.graph;
         Door.RipActive = c.rip;
-        platform::scr_write("text");
-        platform::scr_poke(24, 1, 'S', 0x1F);
+        terminal::scr_write("text");
+        terminal::scr_poke(24, 1, 'S', 0x1F);
         CLEARSCR();
         EXPECT_EQ(fake::sent(), c.sent);
         EXPECT_EQ(fake::row(1), "");
         EXPECT_EQ(fake::row(24), "S");
-        EXPECT_EQ(platform::screen().row, 1);
+        EXPECT_EQ(terminal::screen().row, 1);
     }
     fake::fresh_door();
     CLEARSCR();

@@ -22,8 +22,8 @@ void caller() {
 
 TEST(Status, MainPage) {
     caller();
-    platform::scr_locate(7, 9);
-    platform::scr_color(14, 0);
+    terminal::scr_locate(7, 9);
+    terminal::scr_color(14, 0);
     STATUS(0);
     EXPECT_EQ(fake::row(24).substr(0, 74),
               std::string(" Node 1  \xFE The Plumhall \xFE  Pat Caller on 10:32 at 2400 baud.") + std::string(14, ' '));
@@ -35,9 +35,9 @@ TEST(Status, MainPage) {
     EXPECT_EQ(fake::attr_at(25, 77), 0x9F);
     EXPECT_EQ(Door.StatusPage, 1);
     // The cursor and the writing colour are as they were.
-    EXPECT_EQ(platform::screen().row, 7);
-    EXPECT_EQ(platform::screen().col, 9);
-    EXPECT_EQ(platform::screen().attr, 0x0E);
+    EXPECT_EQ(terminal::screen().row, 7);
+    EXPECT_EQ(terminal::screen().col, 9);
+    EXPECT_EQ(terminal::screen().attr, 0x0E);
     EXPECT_EQ(fake::sent(), "");
 }
 
@@ -55,7 +55,7 @@ TEST(Status, WarningFromItsTimeCheckStaysInTheTextWindow) {
     fake::advance_ms(25 * 60 * 1000);
     STATUS(0);
     EXPECT_EQ(fake::row(2), "You have less than 5 minutes left!");
-    EXPECT_EQ(platform::screen().row, 4);  // the next text goes below it
+    EXPECT_EQ(terminal::screen().row, 4);  // the next text goes below it
     EXPECT_EQ(fake::row(24).substr(74), "   5");
 }
 

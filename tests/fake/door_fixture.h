@@ -7,7 +7,7 @@
 #include "door/door.h"
 #include "fake/fake_platform.h"
 #include "fake/screen_text.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 namespace fake {
@@ -21,7 +21,7 @@ inline void fresh_door(bool remote = false) {
     door::chat_reset();
     door::Door.CrLf = "\r\n";
     door::Door.TextColor = 15;
-    platform::scr_view(1, 23);
+    terminal::scr_view(1, 23);
     if (remote) {
         int16_t irq = 0;
         platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0);

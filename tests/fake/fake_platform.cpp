@@ -6,12 +6,12 @@
 #include <deque>
 
 #include "door/doorrec.h"
-#include "platform/charset.h"
+#include "terminal/charset.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/probes.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/spy.h"
 #include "platform/system.h"
@@ -26,7 +26,7 @@ constexpr int64_t kStarvedAfterMs = 4LL * 24 * 3600 * 1000;
 
 struct TimedKey {
     int64_t at;
-    platform::LocalKey key;
+    terminal::LocalKey key;
 };
 struct TimedByte {
     int64_t at;
@@ -53,7 +53,7 @@ struct State {
     std::string sent;
     std::string wire;  // sent, in the line's character set
     platform::Charset charset = platform::Charset::kCp437;
-    platform::Utf8Decoder utf8;
+    terminal::Utf8Decoder utf8;
     int decoded = -1;  // a UTF-8 caller's character, turned and not yet read
     int beeps = 0;
     int idle_waits = 0;
@@ -107,7 +107,7 @@ bool caller_ready() {
 
 void send_line(std::string_view bytes) {
     st.sent.append(bytes);
-    st.wire += st.charset == platform::Charset::kUtf8 ? platform::cp437_to_utf8(bytes) : std::string(bytes);
+    st.wire += st.charset == platform::Charset::kUtf8 ? terminal::cp437_to_utf8(bytes) : std::string(bytes);
 }
 
 int64_t next_event() {
@@ -129,7 +129,7 @@ void advance_to(int64_t when) {
 
 void reset() {
     st = State{};
-    platform::scr_reset();
+    terminal::scr_reset();
     platform::interrupt_answers().clear();
     for (int call = 0; call < kSysCalls; ++call) {
         fail_sys(static_cast<Sys>(call), 0);
@@ -148,16 +148,16 @@ int64_t now_ms() { return st.mono; }
 
 void local_type(std::string_view text, int64_t after_ms) {
     for (char c : text) {
-        platform::LocalKey k;
-        k.kind = platform::LocalKey::kChar;
+        terminal::LocalKey k;
+        k.kind = terminal::LocalKey::kChar;
         k.ch = static_cast<unsigned char>(c);
         st.local.push_back({st.mono + after_ms, k});
     }
 }
 
 void local_ext(unsigned char scan, int64_t after_ms) {
-    platform::LocalKey k;
-    k.kind = platform::LocalKey::kExtended;
+    terminal::LocalKey k;
+    k.kind = terminal::LocalKey::kExtended;
     k.scan = scan;
     st.local.push_back({st.mono + after_ms, k});
 }

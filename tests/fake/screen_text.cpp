@@ -2,13 +2,13 @@
 
 namespace fake {
 
-std::string row(int r) { return platform::scr_row_text(r); }
+std::string row(int r) { return terminal::scr_row_text(r); }
 
-uint8_t attr_at(int r, int c) { return platform::scr_cell(r, c).attr; }
+uint8_t attr_at(int r, int c) { return terminal::scr_cell(r, c).attr; }
 
 std::string window_text() {
     std::string out;
-    for (int r = 1; r <= platform::kScreenRows; ++r) {
+    for (int r = 1; r <= terminal::kScreenRows; ++r) {
         std::string text = row(r);
         if (text.empty()) continue;
         if (!out.empty()) out += '\n';

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace fake {
 

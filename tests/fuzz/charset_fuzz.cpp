@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/charset.h"
+#include "terminal/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    platform::Utf8Decoder d;
+    terminal::Utf8Decoder d;
     Cp437 out;
     size_t fed = 0;
     for (char c : bytes) {
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (out.size() > ++fed) std::abort();
     }
 
-    platform::Utf8Decoder back;
+    terminal::Utf8Decoder back;
     Cp437 again;
-    back.feed(platform::cp437_to_utf8(bytes), again);
+    back.feed(terminal::cp437_to_utf8(bytes), again);
     if (again != bytes || back.pending()) std::abort();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "door/config.h"
 #include "door/door.h"
 #include "fake/fake_platform.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/config_fuzz_" + std::to_string(::getpid()) + ".ini";
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door::Door = {};
     door::Config = {};
     door::gapputs_reset();
-    platform::scr_view(1, 23);
+    terminal::scr_view(1, 23);
     door::Door.LocalMode = 1;
     door::Door.CrLf = "\r\n";
     // The first line is the command line, the rest the file.

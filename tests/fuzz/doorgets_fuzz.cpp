@@ -7,7 +7,7 @@
 
 #include "door/door.h"
 #include "fake/door_fixture.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/serial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c < 32 || c > 126) __builtin_trap();
     for (unsigned char c : fake::sent())
         if (c != '\b' && c != '\r' && c != '\n' && (c < 32 || c > 126)) __builtin_trap();
-    const platform::TextScreen& s = platform::screen();
-    if (s.row < 1 || s.row > platform::kScreenRows || s.col < 1 || s.col > platform::kScreenCols) __builtin_trap();
+    const terminal::TextScreen& s = terminal::screen();
+    if (s.row < 1 || s.row > terminal::kScreenRows || s.col < 1 || s.col > terminal::kScreenCols) __builtin_trap();
     return 0;
 }

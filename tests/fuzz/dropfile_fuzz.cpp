@@ -12,7 +12,7 @@
 #include "door/door.h"
 #include "door/dropfile.h"
 #include "fake/fake_platform.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string dir = [] {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door::Config = {};
     door::Config.NodeTable.assign(4, door::NodeSettings{});
     door::Config.NodeTable[1].COMPORT = "3";
-    platform::scr_view(1, 23);
+    terminal::scr_view(1, 23);
     door::Door.LocalMode = 1;
     door::Door.CrLf = "\r\n";
     uint8_t pick = data[0];

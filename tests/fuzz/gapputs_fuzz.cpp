@@ -6,7 +6,7 @@
 
 #include "door/door.h"
 #include "fake/fake_platform.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::reset();
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     door::Door.BbsType = "LOCAL";
     std::string bytes(reinterpret_cast<const char*>(data), size);
     door::Door.GraphMode = size > 0 && (data[0] & 1);
-    platform::scr_view(1, 23);
+    terminal::scr_view(1, 23);
     door::DOORPUTS(bytes, 0, 1);
     door::GAPPUTS(bytes);
     // The same bytes typed at the keyboard into a short line.
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake::local_type("\r");
     std::string line(10, ' ');
     door::DOORGETS(line);
-    const platform::TextScreen& s = platform::screen();
-    if (s.row < 1 || s.row > platform::kScreenRows || s.col < 1 || s.col > platform::kScreenCols) __builtin_trap();
+    const terminal::TextScreen& s = terminal::screen();
+    if (s.row < 1 || s.row > terminal::kScreenRows || s.col < 1 || s.col > terminal::kScreenCols) __builtin_trap();
     return 0;
 }

@@ -4,19 +4,19 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    platform::KeyDecoder d;
-    d.family = static_cast<platform::TermFamily>(data[0] % 3);
-    platform::KeyQueue q;
+    terminal::KeyDecoder d;
+    d.family = static_cast<terminal::TermFamily>(data[0] % 3);
+    terminal::KeyQueue q;
     auto check = [&] {
-        if (d.seq_len < 0 || d.seq_len >= platform::kKeySeqMax) std::abort();
-        if (q.count < 0 || q.count > platform::kKeyQueueMax) std::abort();
+        if (d.seq_len < 0 || d.seq_len >= terminal::kKeySeqMax) std::abort();
+        if (q.count < 0 || q.count > terminal::kKeyQueueMax) std::abort();
         while (q.count > 0) {
-            platform::LocalKey k = platform::key_take(q);
-            if (k.kind == platform::LocalKey::kExtended ? k.scan == 0 : k.kind != platform::LocalKey::kChar)
+            terminal::LocalKey k = terminal::key_take(q);
+            if (k.kind == terminal::LocalKey::kExtended ? k.scan == 0 : k.kind != terminal::LocalKey::kChar)
                 std::abort();
         }
     };
@@ -24,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // 0xFF never comes from a UTF-8 terminal: here it stands for the
         // short wait passing with nothing more.
         if (data[i] == 0xFF) {
-            platform::key_wait_over(d, q);
-            if (platform::key_pending(d)) std::abort();
+            terminal::key_wait_over(d, q);
+            if (terminal::key_pending(d)) std::abort();
         } else {
-            platform::key_feed(d, data[i], q);
+            terminal::key_feed(d, data[i], q);
         }
         check();
     }
-    platform::key_wait_over(d, q);
-    if (platform::key_pending(d)) std::abort();
+    terminal::key_wait_over(d, q);
+    if (terminal::key_pending(d)) std::abort();
     check();
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -16,24 +16,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool greeting = (data[0] & 0x80) != 0;
     const size_t piece = data[0] % 64 + 1;
     std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    platform::SpyReader reader(greeting);
+    terminal::SpyReader reader(greeting);
     for (size_t at = 0; at < bytes.size(); at += piece) {
         reader.feed(bytes.substr(at, piece));
         char type = 0;
         std::string payload;
-        platform::SpyReader::Result r;
-        while ((r = reader.next(type, payload)) == platform::SpyReader::Result::kMessage) {
-            if (payload.size() > platform::kSpyPayloadMax) std::abort();
-            if (type == platform::kSpyFrame) {
-                if (auto f = platform::spy_read_frame(payload)) {
-                    if (f->screen.row < 1 || f->screen.row > platform::kScreenRows) std::abort();
-                    if (f->screen.col < 1 || f->screen.col > platform::kScreenCols) std::abort();
+        terminal::SpyReader::Result r;
+        while ((r = reader.next(type, payload)) == terminal::SpyReader::Result::kMessage) {
+            if (payload.size() > terminal::kSpyPayloadMax) std::abort();
+            if (type == terminal::kSpyFrame) {
+                if (auto f = terminal::spy_read_frame(payload)) {
+                    if (f->screen.row < 1 || f->screen.row > terminal::kScreenRows) std::abort();
+                    if (f->screen.col < 1 || f->screen.col > terminal::kScreenCols) std::abort();
                 }
-            } else if (type == platform::kSpyKey) {
-                (void)platform::spy_read_key(payload);
+            } else if (type == terminal::kSpyKey) {
+                (void)terminal::spy_read_key(payload);
             }
         }
-        if (r == platform::SpyReader::Result::kBad) return 0;
+        if (r == terminal::SpyReader::Result::kBad) return 0;
     }
     return 0;
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/telnet.h"
+#include "terminal/telnet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::TelnetState state;
+    terminal::TelnetState state;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // The first byte cuts the rest into reads of that length.
     const size_t piece = size > 0 ? data[0] % 16 + 1 : 1;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         telnet_receive(state, read, out, answers);
         in += read.size();
         if (out.size() > in || answers.size() > in) std::abort();
-        if (state.sub_length > platform::telnet::kSubnegotiationMax + 1) std::abort();
+        if (state.sub_length > terminal::telnet::kSubnegotiationMax + 1) std::abort();
     }
     return 0;
 }

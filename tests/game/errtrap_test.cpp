@@ -159,8 +159,8 @@ TEST_F(ErrTrap, LocalCountdown) {
         EXPECT_GT(took, c.ends_within - 1'000);
         EXPECT_EQ(fake::row(19).substr(37), c.last_shown);
         EXPECT_EQ(fake::attr_at(19, 38), 0x0F);
-        EXPECT_FALSE(platform::screen().cursor_visible);
-        EXPECT_EQ(platform::local_key_peek().kind, platform::LocalKey::kNone);  // the key is dropped
+        EXPECT_FALSE(terminal::screen().cursor_visible);
+        EXPECT_EQ(platform::local_key_peek().kind, terminal::LocalKey::kNone);  // the key is dropped
     }
 }
 

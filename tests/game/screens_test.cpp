@@ -25,7 +25,7 @@ bool holds_markup(const std::string& text) {
            text.find("\\\\") != std::string::npos;
 }
 
-unsigned char glyph(int r, int c) { return platform::scr_cell(r, c).ch; }
+unsigned char glyph(int r, int c) { return terminal::scr_cell(r, c).ch; }
 int fg(int r, int c) { return fake::attr_at(r, c) & 0x0F; }
 int bg(int r, int c) { return fake::attr_at(r, c) >> 4 & 0x07; }
 
@@ -150,7 +150,7 @@ TEST(Welcome, ThePictureKeepsToItsFrame) {
 
 TEST(Welcome, ThePictureOnTheSysopsScreen) {
     fresh_local_game(1);
-    platform::scr_write("left over");
+    terminal::scr_write("left over");
     WELCOME();
     struct {
         int row, col;

@@ -14,6 +14,7 @@
 #include "platform/serial.h"
 
 using namespace platform;
+using namespace terminal;
 
 // Once the caller is named on standard input and output, the terminal may
 // be his: no later choice of line gives the run a sysop's console again.

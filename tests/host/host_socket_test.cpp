@@ -21,6 +21,7 @@
 #include "platform/serial.h"
 
 using namespace platform;
+using namespace terminal;
 using namespace std::string_view_literals;
 
 namespace {

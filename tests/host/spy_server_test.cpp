@@ -24,11 +24,12 @@
 #include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/host_spy.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/spy.h"
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 
 using namespace platform;
+using namespace terminal;
 
 namespace {
 

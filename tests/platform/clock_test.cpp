@@ -7,6 +7,7 @@
 #include "platform/serial.h"
 
 using namespace platform;
+using namespace terminal;
 
 TEST(Clock, TickwaitEndsOnTheTickBoundary) {
     fake::reset();

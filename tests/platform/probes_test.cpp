@@ -6,6 +6,7 @@
 #include "fake/fake_platform.h"
 
 using namespace platform;
+using namespace terminal;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace terminal {
 
 constexpr int kScreenCols = 80;
 
@@ -71,4 +71,4 @@ void SPLITATR(int16_t& fg, int16_t& bg, uint8_t attr);
 // Text of one row, trailing blanks removed (for tests and diagnostics).
 std::string scr_row_text(int row);
 
-}  // namespace platform
+}  // namespace terminal

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-namespace platform {
+namespace terminal {
 
 // Code page 437 text as UTF-8 for a caller whose terminal speaks it: each
 // byte above 127 becomes its Unicode character. Bytes below 128 go as they
@@ -41,4 +41,4 @@ private:
     int left_ = 0;    // continuation bytes still to come
 };
 
-}  // namespace platform
+}  // namespace terminal

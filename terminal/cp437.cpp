@@ -1,9 +1,9 @@
 // Code page 437, the PC's character set, and its mapping to Unicode.
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 #include <array>
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -127,4 +127,4 @@ void PROPCASE(Cp437& text) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal

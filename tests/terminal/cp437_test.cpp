@@ -1,13 +1,13 @@
 // Code page 437 to Unicode and back.
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-using platform::append_utf8;
-using platform::cp437_to_unicode;
-using platform::unicode_to_cp437;
+using terminal::append_utf8;
+using terminal::cp437_to_unicode;
+using terminal::unicode_to_cp437;
 
 TEST(Cp437, GlyphsOfTheScreen) {
     struct {
@@ -73,7 +73,7 @@ TEST(Cp437, Utf8) {
 
 TEST(Cp437, Propcase) {
     std::string name = "o'NEIL mc-donald 3RD";
-    platform::PROPCASE(name);
+    terminal::PROPCASE(name);
     EXPECT_EQ(name, "O'Neil Mc-Donald 3rd");
 }
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
-namespace platform {
+namespace terminal {
 
 // What the terminal shows, as far as the bytes sent so far made it.
 struct DrawnScreen {
@@ -31,4 +31,4 @@ std::string render_screen(const TextScreen& now, DrawnScreen& drawn);
 // bold with the bright colour, blink as blink.
 std::string sgr_of(uint8_t attr);
 
-}  // namespace platform
+}  // namespace terminal

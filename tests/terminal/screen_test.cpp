@@ -1,9 +1,9 @@
 // The local text screen's attributes.
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 #include <gtest/gtest.h>
 
-using namespace platform;
+using namespace terminal;
 
 TEST(Screen, Splitatr) {
     int16_t fg = 0, bg = 0;

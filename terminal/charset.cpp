@@ -1,9 +1,9 @@
 // Code page 437 and UTF-8 at the caller's line, both ways.
-#include "platform/charset.h"
+#include "terminal/charset.h"
 
 #include <array>
 
-namespace platform {
+namespace terminal {
 
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
@@ -59,4 +59,4 @@ void Utf8Decoder::feed(std::string_view in, Cp437& out) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,10 +1,10 @@
 // Code page 437 out as UTF-8, and a UTF-8 caller's bytes back.
-#include "platform/charset.h"
+#include "terminal/charset.h"
 
 #include <gtest/gtest.h>
 
-using platform::cp437_to_utf8;
-using platform::Utf8Decoder;
+using terminal::cp437_to_utf8;
+using terminal::Utf8Decoder;
 
 namespace {
 

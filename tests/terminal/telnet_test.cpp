@@ -1,13 +1,13 @@
 // Telnet on the caller's socket: feed the caller's bytes, see the door's
 // data and its answers.
-#include "platform/telnet.h"
+#include "terminal/telnet.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-using namespace platform;
+using namespace terminal;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The sysop's keyboard decoder: terminal bytes to PC keys.
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -421,4 +421,4 @@ void key_wait_over(KeyDecoder& d, KeyQueue& out) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,13 +1,13 @@
 // The spy's messages: a frame comes back as it went, the reader takes its
 // bytes in any pieces, and what is not the protocol ends the connection.
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 TextScreen sample_screen() {
@@ -203,4 +203,4 @@ TEST(SpyProtocol, ReadsBytesAsTheWireHasThem) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -19,11 +19,20 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen.h"
-#include "platform/spy.h"
+#include "terminal/cp437.h"
+#include "terminal/keydecode.h"
+#include "terminal/screen.h"
 
-namespace platform {
+namespace terminal {
+
+// What a spy learns of the call besides the screen.
+struct SpyStatus {
+    int node = 0;
+    Cp437 name;             // the caller's, as the door shows it
+    int minutes_left = 0;   // of the caller's time
+    int64_t idle_secs = 0;  // since the caller's last key
+    bool chat = false;      // the sysop's chat is open
+};
 
 constexpr int kSpyVersion = 1;
 constexpr std::string_view kSpyGreeting = "PLUMHALL-SPY ";
@@ -81,4 +90,4 @@ private:
     size_t at_ = 0;
 };
 
-}  // namespace platform
+}  // namespace terminal

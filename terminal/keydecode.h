@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.h"
+namespace terminal {
 
-namespace platform {
+// One key from the local keyboard, as the PC keyboard gives it.
+struct LocalKey {
+    enum Kind : uint8_t { kNone, kChar, kExtended } kind = kNone;
+    unsigned char ch = 0;    // kChar: the code page 437 character (ESC is 27)
+    unsigned char scan = 0;  // kExtended: the PC scan code (F1 59, Up 72 ...)
+};
 
 // The terminals disagree only on the codes ESC [23~ to ESC [34~: rxvt
 // (and PuTTY) send them for Shift-F1 to Shift-F10, xterm for F11 and F12
@@ -68,4 +73,4 @@ bool key_pending(const KeyDecoder& d);
 // unfinished character are dropped.
 void key_wait_over(KeyDecoder& d, KeyQueue& out);
 
-}  // namespace platform
+}  // namespace terminal

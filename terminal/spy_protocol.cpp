@@ -1,10 +1,10 @@
 // The spy's messages, both ways.
-#include "platform/spy_protocol.h"
+#include "terminal/spy_protocol.h"
 
 #include <cstddef>
 #include <cstring>
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -157,4 +157,4 @@ SpyReader::Result SpyReader::next(char& type, std::string& payload) {
     return Result::kMessage;
 }
 
-}  // namespace platform
+}  // namespace terminal

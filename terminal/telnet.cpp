@@ -1,8 +1,8 @@
 // Telnet on the caller's socket: the input's state machine and the
 // output's escape.
-#include "platform/telnet.h"
+#include "terminal/telnet.h"
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -137,4 +137,4 @@ void telnet_escape(std::string_view bytes, std::string& out) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal

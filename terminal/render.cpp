@@ -1,9 +1,9 @@
 // The renderer of the local screen.
-#include "platform/render.h"
+#include "terminal/render.h"
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string render_screen(const TextScreen& now, DrawnScreen& drawn) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace terminal

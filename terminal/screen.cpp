@@ -1,9 +1,9 @@
 // The local text screen: writing, scrolling, clearing and reading its cells.
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace terminal {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::string scr_row_text(int row) {
     return text;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -8,7 +8,7 @@
 // One byte is one character and one screen column.
 using Cp437 = std::string;
 
-namespace platform {
+namespace terminal {
 
 // The Unicode code point of each code page 437 glyph, the control-code
 // glyphs (smileys, card suits, arrows) included; 0 shows as a blank.
@@ -24,4 +24,4 @@ void append_utf8(std::string& out, char32_t cp);
 // a word ("3rd"), anything else ends one ("O'Neil").
 void PROPCASE(Cp437& text);
 
-}  // namespace platform
+}  // namespace terminal

@@ -1,15 +1,15 @@
 // The sysop's keyboard: terminal bytes to PC keys.
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using platform::KeyDecoder;
-using platform::KeyQueue;
-using platform::LocalKey;
-using platform::TermFamily;
+using terminal::KeyDecoder;
+using terminal::KeyQueue;
+using terminal::LocalKey;
+using terminal::TermFamily;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int X(int scan) { return -scan; }
 
 std::vector<int> drain(KeyQueue& q) {
     std::vector<int> out;
-    for (LocalKey k = platform::key_take(q); k.kind != LocalKey::kNone; k = platform::key_take(q))
+    for (LocalKey k = terminal::key_take(q); k.kind != LocalKey::kNone; k = terminal::key_take(q))
         out.push_back(k.kind == LocalKey::kChar ? k.ch : X(k.scan));
     return out;
 }
@@ -29,8 +29,8 @@ std::vector<int> decode(std::string_view bytes, TermFamily family = TermFamily::
     KeyDecoder d;
     d.family = family;
     KeyQueue q;
-    platform::key_feed(d, bytes, q);
-    platform::key_wait_over(d, q);
+    terminal::key_feed(d, bytes, q);
+    terminal::key_wait_over(d, q);
     return drain(q);
 }
 
@@ -114,7 +114,7 @@ TEST(KeyDecode, TermFamilies) {
     };
     for (auto [term, family] : cases) {
         SCOPED_TRACE(term);
-        EXPECT_EQ(platform::term_family(term), family);
+        EXPECT_EQ(terminal::term_family(term), family);
     }
 }
 
@@ -161,19 +161,19 @@ TEST(KeyDecode, LoneEscape) {
 TEST(KeyDecode, EscapeWaitsForTheWait) {
     KeyDecoder d;
     KeyQueue q;
-    platform::key_feed(d, "\x1b", q);
-    EXPECT_TRUE(platform::key_pending(d));
+    terminal::key_feed(d, "\x1b", q);
+    EXPECT_TRUE(terminal::key_pending(d));
     EXPECT_EQ(drain(q), std::vector<int>{});
     // The rest of a sequence split over two reads still makes the key.
-    platform::key_feed(d, "[2", q);
-    platform::key_feed(d, "1;5~", q);
-    EXPECT_FALSE(platform::key_pending(d));
+    terminal::key_feed(d, "[2", q);
+    terminal::key_feed(d, "1;5~", q);
+    EXPECT_FALSE(terminal::key_pending(d));
     EXPECT_EQ(drain(q), std::vector<int>{X(103)});
 
     // Once the wait is over the ESC is a key and what follows is typing.
-    platform::key_feed(d, "\x1b", q);
-    platform::key_wait_over(d, q);
-    platform::key_feed(d, "[A", q);
+    terminal::key_feed(d, "\x1b", q);
+    terminal::key_wait_over(d, q);
+    terminal::key_feed(d, "[A", q);
     EXPECT_EQ(drain(q), (std::vector<int>{27, '[', 'A'}));
 }
 
@@ -198,10 +198,10 @@ TEST(KeyDecode, UnknownBrokenAndLongSequences) {
 TEST(KeyDecode, QueueIsBounded) {
     KeyDecoder d;
     KeyQueue q;
-    platform::key_feed(d, std::string(platform::kKeyQueueMax + 10, 'a'), q);
-    EXPECT_EQ(q.count, platform::kKeyQueueMax);
-    EXPECT_FALSE(platform::key_put(q, LocalKey{LocalKey::kChar, 'b', 0}));
-    EXPECT_EQ(platform::key_front(q).ch, 'a');
+    terminal::key_feed(d, std::string(terminal::kKeyQueueMax + 10, 'a'), q);
+    EXPECT_EQ(q.count, terminal::kKeyQueueMax);
+    EXPECT_FALSE(terminal::key_put(q, LocalKey{LocalKey::kChar, 'b', 0}));
+    EXPECT_EQ(terminal::key_front(q).ch, 'a');
 }
 
 // The sysop's keyboard reads UTF-8 as the caller's line does: the least and

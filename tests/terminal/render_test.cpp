@@ -1,17 +1,17 @@
 // The local screen drawn on the sysop's terminal.
-#include "platform/render.h"
+#include "terminal/render.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
-using platform::Cell;
-using platform::DrawnScreen;
-using platform::render_screen;
-using platform::TextScreen;
+using terminal::Cell;
+using terminal::DrawnScreen;
+using terminal::render_screen;
+using terminal::TextScreen;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(Render, ColoursOfTheAttributes) {
     };
     for (auto [attr, sgr] : cases) {
         SCOPED_TRACE(int(attr));
-        EXPECT_EQ(platform::sgr_of(attr), sgr);
+        EXPECT_EQ(terminal::sgr_of(attr), sgr);
     }
 }
 
@@ -96,11 +96,11 @@ TEST(Render, ColoursOfTheAttributes) {
 TEST(Render, NoCellDrivesTheTerminal) {
     TextScreen now;
     std::string glyphs;
-    for (int r = 0; r < platform::kScreenRows; ++r)
-        for (int c = 0; c < platform::kScreenCols; ++c) {
-            unsigned char ch = static_cast<unsigned char>((r * platform::kScreenCols + c) % 256);
+    for (int r = 0; r < terminal::kScreenRows; ++r)
+        for (int c = 0; c < terminal::kScreenCols; ++c) {
+            unsigned char ch = static_cast<unsigned char>((r * terminal::kScreenCols + c) % 256);
             now.cells[r][c] = Cell{ch, 0x07};
-            platform::append_utf8(glyphs, platform::cp437_to_unicode(ch));
+            terminal::append_utf8(glyphs, terminal::cp437_to_unicode(ch));
         }
     DrawnScreen drawn;
     std::string out = render_screen(now, drawn);

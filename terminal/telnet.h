@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace terminal {
 
 namespace telnet {
 
@@ -65,4 +65,4 @@ void telnet_receive(TelnetState& state, std::string_view bytes, std::string& dat
 // Appends bytes to out with every 0xFF doubled (IAC IAC).
 void telnet_escape(std::string_view bytes, std::string& out);
 
-}  // namespace platform
+}  // namespace terminal
