@@ -50,12 +50,12 @@ struct Console {
     bool tried = false;  // the terminal was looked for once; never again
     int fd = -1;
     termios saved{};     // the settings as found
-    bool taken = false;  // raw mode and the alternate terminal::screen in force
+    bool taken = false;  // raw mode and the alternate screen in force
     terminal::DrawnScreen drawn;
     terminal::KeyDecoder decoder;
     terminal::KeyQueue keys;
     int64_t last_byte_ms = 0;  // when the last byte was read
-    std::string exit_note;     // shown on the normal terminal::screen as the run ends
+    std::string exit_note;     // shown on the normal screen as the run ends
 };
 
 Console con;

@@ -1,5 +1,6 @@
 // The door's side of the sysop's spy on the host: a listening Unix-domain
-// socket for the node, and the spies that attached to it. The door never
+// socket for the node, the spies that attached to it, their frames and
+// their keys. The door never
 // waits for a spy: each one has at most one frame on its way, and a spy
 // that is behind gets the newest whole screen when that frame has gone.
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "platform/host_console.h"
 #include "platform/host_signal_set.h"
 #include "platform/host_spy.h"
+#include "platform/host_spy_server.h"
 #include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/spy.h"
@@ -28,9 +30,7 @@ namespace platform {
 
 namespace {
 
-// How long a spy has to take the request to run the shell, and the news
-// of the call's end.
-constexpr int64_t kShellRequestMs = 2000;
+// How long a spy has to take the news of the call's end.
 constexpr int64_t kEndSendMs = 200;
 
 // How often a door that is busy between waits reads its spies.
@@ -38,34 +38,6 @@ constexpr int64_t kSpyBusyReadMs = 10;
 
 // A stopped spy holds no more than this in the kernel on its way to it.
 constexpr int kSendBuffer = 32 * 1024;
-
-struct Spy {
-    int fd = -1;
-    int slot = -1;         // its place in what the signal handlers see
-    bool greeted = false;  // the greeting and the first terminal::screen have gone
-    std::string out;       // the message on its way
-    size_t sent = 0;       // of out
-    bool behind = false;   // the terminal::screen changed while out was on its way
-    terminal::SpyReader in{false};
-};
-
-struct Server {
-    int listen_fd = -1;
-    std::string path;
-    int node = 0;
-    SpyHooks hooks;
-    std::vector<Spy> spies;
-    // What the spies were last sent.
-    terminal::TextScreen sent_screen;
-    terminal::SpyStatus sent_status;
-    bool sent_any = false;
-    int64_t sent_ms = 0;  // when the terminal::screen was last taken for the spies
-    int64_t read_ms = 0;  // when the spies were last read outside a wait
-    int typist = -1;      // the spy that pressed a key last; -1 the local keyboard
-    std::string farewell = "The door ended.";
-};
-
-Server server;
 
 // For the signal handlers: the socket's name, and each spy's descriptor
 // (-1 none) and whether its stream stands between two messages, where the
@@ -101,6 +73,10 @@ void release(const Spy& spy) {
     ::close(spy.fd);
 }
 
+}  // namespace
+
+Server server;
+
 void drop(size_t i) {
     release(server.spies[i]);
     server.spies.erase(server.spies.begin() + static_cast<std::ptrdiff_t>(i));
@@ -109,6 +85,8 @@ void drop(size_t i) {
     else if (server.typist > static_cast<int>(i))
         --server.typist;
 }
+
+namespace {
 
 // Sends what it can of the spy's message without waiting; false when the
 // spy is gone.
@@ -129,8 +107,8 @@ bool push(Spy& spy) {
     return true;
 }
 
-// Sends the spy's message, waiting at most ms for it to take it; false when
-// the spy is gone or did not take it all in time.
+}  // namespace
+
 bool send_within(Spy& spy, int64_t ms) {
     const int64_t until = monotonic_ms() + ms;
     while (push(spy) && !spy.out.empty()) {
@@ -140,6 +118,8 @@ bool send_within(Spy& spy, int64_t ms) {
     }
     return spy.out.empty();
 }
+
+namespace {
 
 std::string frame_message() {
     return terminal::spy_message(terminal::kSpyFrame,
@@ -365,67 +345,6 @@ void spy_read_keys() {
     for (size_t i = server.spies.size(); i-- > 0;) {
         if (!read_spy(i)) drop(i);
     }
-}
-
-void spy_local_typed() { server.typist = -1; }
-
-bool spy_shell_wanted() { return server.typist >= 0 && static_cast<size_t>(server.typist) < server.spies.size(); }
-
-void spy_run_shell() {
-    Spy& spy = server.spies[static_cast<size_t>(server.typist)];
-    const int fd = spy.fd;
-    // What is on its way goes first, then the request. A spy that does not
-    // take it within a while is not the sysop's to wait for.
-    spy.out += terminal::spy_message(terminal::kSpyShell, "");
-    bool gone = !send_within(spy, kShellRequestMs);
-    // The spy has the shell until it says it is over or goes away; a
-    // caller who hangs up meanwhile ends the wait, and the door then finds
-    // the line lost.
-    terminal::SpyReader& in = spy.in;
-    while (!gone) {
-        char type = 0;
-        std::string payload;
-        terminal::SpyReader::Result r = in.next(type, payload);
-        if (r == terminal::SpyReader::Result::kBad) {
-            gone = true;
-            break;
-        }
-        if (r == terminal::SpyReader::Result::kMessage) {
-            if (type == terminal::kSpyShellDone) break;
-            continue;  // keys typed meanwhile were the shell's
-        }
-        if (COMLOST() != 0) break;
-        LineWatch line = com_wait_watch();
-        if (line.lost) break;
-        pollfd p[2] = {{fd, POLLIN, 0}, {line.fd, static_cast<short>(line.events & ~(POLLIN | POLLOUT)), 0}};
-        // A serial port's carrier shows in no poll(): it is looked at each second.
-        int ready = ::poll(p, line.fd >= 0 ? 2 : 1, line.modem ? 1000 : -1);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            gone = true;
-            break;
-        }
-        if (line.fd >= 0 && p[1].revents != 0) com_wait_woke(p[1].revents, 0);
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        char buf[512];
-        ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            gone = true;
-            break;
-        }
-        in.feed(std::string_view(buf, static_cast<size_t>(n)));
-    }
-    for (size_t i = 0; i < server.spies.size(); ++i) {
-        if (server.spies[i].fd != fd) continue;
-        if (gone) {
-            drop(i);
-        } else {
-            server.spies[i].behind = true;  // its terminal::screen is the shell's now
-        }
-        break;
-    }
-    server.typist = -1;
 }
 
 void spy_close() {
