@@ -111,14 +111,39 @@ void error_log_line(const Cp437& message) {
                    (Door.ProgTitle.empty() ? Cp437("Kestrel door") : Door.ProgTitle) +
                    (Door.NodeNum > 0 ? " node" + num_text(Door.NodeNum) : Cp437()) + ": " + harmless(message) + "\r\n";
     try {
-        platform::append_file("ERROR.LOG", record);
+        error_log_append(record);
     } catch (const platform::RunError& failure) {
         // Nowhere else to keep it; the sysop's terminal has the note.
         platform::console_exit_note("ERROR.LOG cannot be written: " + Cp437(failure.what()));
     }
 }
 
+std::string error_log_path() {
+    const std::string dir = platform::host_path(Door.HomeDir);
+    if (dir.empty()) return "";
+    return dir + (dir.ends_with('/') ? "" : "/") + "ERROR.LOG";
+}
+
+std::string error_log_append(std::string_view record) {
+    try {
+        platform::append_file("ERROR.LOG", record);
+        return "ERROR.LOG";
+    } catch (const platform::RunError&) {
+        // A board may start its doors where they cannot write (ENiGMA½ in
+        // the program's own directory, /usr/bin for the package): the log
+        // then goes beside KESTREL.INI, with the door's other files.
+        const std::string beside = error_log_path();
+        if (beside.empty() || beside == "ERROR.LOG") throw;
+        platform::append_file(beside, record);
+        return beside;
+    }
+}
+
 namespace {
+
+// How long the caller's short line stays before the door ends: the board
+// redraws its menu at once after a door, and he should read it first.
+constexpr int64_t kNoticeMs = 2000;
 
 // The caller hears why nothing comes, on the node's own line. Before the
 // configuration is read a run without a sysop's terminal can only be a
@@ -130,6 +155,8 @@ void tell_caller() {
     int16_t irq = 0;
     if (!platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) return;
     platform::COMPUTS(kCallerNotice);
+    // A caller who hangs up meanwhile ends the wait.
+    platform::com_wait_hangup(kNoticeMs);
     platform::COMCLOSE();
 }
 
@@ -146,11 +173,11 @@ Cp437 read_failure(int err) {
 
 void end_start() { platform::exit_program(0); }
 
-void startup_failure(const Cp437& message, bool log_always) {
+void startup_failure(const Cp437& message) {
     platform::console_exit_note(message);
-    bool headless = !platform::console_present();
-    if (headless || log_always) error_log_line(message);
-    if (headless) tell_caller();
+    error_log_line(message);
+    platform::stderr_note(message);
+    if (!platform::console_present()) tell_caller();
 }
 
 void startup_pause() {

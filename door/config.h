@@ -101,14 +101,21 @@ void read_config();
 void check_bbs_name();
 
 // Why a start ended, for the sysop: it stays on the sysop's terminal after
-// the run. A run without a sysop's terminal also appends it to ERROR.LOG as
-// one line and tells the caller, where the node's line is known, one short
-// line; log_always logs it in every run (a caller was waiting for the door).
-void startup_failure(const Cp437& message, bool log_always = false);
+// the run, goes to ERROR.LOG as one line in every run, and to standard
+// error where that is not the caller's. A run without a sysop's terminal
+// also tells the caller, where the node's line is known, one short line,
+// and leaves it a moment to be read.
+void startup_failure(const Cp437& message);
 // Appends one line to ERROR.LOG: the date and time, the door and node, and
 // the message. A log that cannot be written is noted for the sysop's
 // terminal.
 void error_log_line(const Cp437& message);
+// Appends a record to ERROR.LOG in the current directory or, where that
+// cannot be written, beside KESTREL.INI; returns the path it went to.
+// Throws RunError when neither can be written.
+std::string error_log_append(std::string_view record);
+// ERROR.LOG beside KESTREL.INI; empty before the configuration is known.
+std::string error_log_path();
 // The pause that lets the sysop read a start-up message; a run without a
 // sysop's terminal has nobody to wait for.
 void startup_pause();

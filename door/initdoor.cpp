@@ -135,7 +135,7 @@ bool node_line_is_stdio() {
 void need_a_terminal() {
     if (platform::console_present()) return;
     const Cp437 message = "A local game needs the sysop's terminal, and this run has none.";
-    startup_failure(message, true);
+    startup_failure(message);
     end_start();
 }
 
@@ -169,7 +169,7 @@ void open_line() {
         const Cp437 message = "The serial line cannot be opened: " + platform::COMERROR();
         GAPPUTS(Door.CrLf + message + Door.CrLf + "Please check the node's DEVICE= statement in KESTREL.INI." +
                 Door.CrLf);
-        startup_failure(message, true);
+        startup_failure(message);
         startup_pause();
         end_start();
     }
@@ -256,19 +256,23 @@ void startup_screen() {
 
 namespace {
 
-// The environment, the platform's probes and KESTREL.INI. A caller on
-// standard input and output owns the terminal: from the line's choice on
-// nothing of the sysop's console may reach it, a failure's message
-// included. A local run is the sysop's and keeps the console.
+// The environment, the platform's probes and KESTREL.INI. Until the
+// configuration names the caller's line, a run that is not local by its
+// command line cannot know whose terminal it has, and takes it for the
+// caller's: a failure meanwhile shows him one short line and leaves the
+// whole message to ERROR.LOG and standard error. From the line's choice on
+// the terminals' identities decide; a local run is the sysop's.
 void read_setup() {
+    const bool local_words = command_has("OFFLINE") || command_has("LOCAL");
+    if (!local_words) platform::console_defer();
     read_environment();
     start.probes = platform::probe_dos();
     Door.WinMode = start.probes.WinMode;
     Door.Os2Flag = start.probes.Os2Flag;
     find_config();
     read_config();
-    bool local_start = command_has("OFFLINE") || command_has("LOCAL") || Door.BbsType == "LOCAL";
-    if (!local_start) choose_line();
+    if (!local_words && Door.BbsType != "LOCAL") choose_line();
+    platform::console_decide();
 }
 
 // The node and its drop file: DROP= names this run's drop file, as boards

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "door/config.h"
 #include "door/door.h"
 #include "door/numbers.h"
 #include "door/session_log.h"
@@ -152,7 +153,7 @@ void ERRNOTE(const platform::RunError& failure) {
     const terminal::TextScreen before = terminal::screen();
     show_box(number);
     try {
-        platform::append_file("ERROR.LOG", error_record(number) + "\r\n");
+        door::error_log_append(error_record(number) + "\r\n");
     } catch (const platform::RunError& why) {
         tell_unlogged(failure_line(number), why);
     }
@@ -182,7 +183,7 @@ void ERRTRAP(const platform::RunError& failure) {
     // log that cannot be written is told to the sysop and ends the run at
     // once, with no countdown; the trap does not trap itself.
     try {
-        platform::append_file("ERROR.LOG", record + "\r\n");
+        door::error_log_append(record + "\r\n");
     } catch (const platform::RunError& why) {
         tell_unlogged(failure_line(number), why);
         end_run();

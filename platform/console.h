@@ -39,6 +39,18 @@ bool console_present();
 // start ended, so it can still be read once the program is over.
 void console_exit_note(std::string_view text);
 
+// Until console_decide, no terminal is taken for the sysop's: a run that is
+// not local by its command line cannot know whose terminal it has before
+// its configuration names the caller's line. The decision itself is made
+// by the terminals' identities when the console is first wanted.
+void console_defer();
+void console_decide();
+
+// One line on standard error, for the board's log of the door (Synchronet
+// logs each line a door writes there), unless standard error is the
+// caller's line, or may be: a terminal while the console is deferred.
+void stderr_note(std::string_view text);
+
 // Hands the console back in its normal mode (for the shell) and takes it
 // again afterwards.
 void console_suspend();

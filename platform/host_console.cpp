@@ -47,7 +47,8 @@ constexpr std::string_view kTake = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 struct Console {
-    bool tried = false;  // the terminal was looked for once; never again
+    bool tried = false;     // the terminal was looked for once; never again
+    bool deferred = false;  // whose the terminal is cannot be known yet
     int fd = -1;
     termios saved{};     // the settings as found
     bool taken = false;  // raw mode and the alternate screen in force
@@ -207,7 +208,7 @@ bool console_open() {
         console_restore();
         return false;
     }
-    if (con.tried) return con.fd >= 0;
+    if (con.tried || con.deferred) return con.fd >= 0;
     con.tried = true;
     if (com_on_stdio()) return false;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -431,6 +432,42 @@ void console_signal_restore() {
 }
 
 void console_signal_resized() { resized = 1; }
+
+void console_defer() { con.deferred = true; }
+
+void console_decide() { con.deferred = false; }
+
+void stderr_note(std::string_view text) {
+    const std::optional<Identity> err = identity_of(2);
+    if (!err) return;
+    // Before the configuration is read, standard input and output may be
+    // the caller's, and so may a terminal.
+    if (con.deferred && (err->terminal || identity_of(1) == err || identity_of(0) == err)) return;
+    if (com_on_stdio()) {
+        // The caller's bytes go out on standard output.
+        if (identity_of(1) == err || identity_of(0) == err) return;
+    } else if (err->terminal && callers_terminal(2)) {
+        return;
+    }
+    std::string line;
+    // Every byte as its glyph, as on the sysop's terminal: a text from a
+    // drop file or the command line cannot drive the board's log viewer.
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F)
+            line += c;
+        else
+            terminal::append_utf8(line, terminal::cp437_to_unicode(b));
+    }
+    line = "plumhall: " + line + "\n";
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        ssize_t n = ::write(2, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+}
 
 void console_restore() {
     con.tried = true;

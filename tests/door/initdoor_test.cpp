@@ -355,22 +355,26 @@ TEST(Initdoor, FailureOfARunWithoutATerminal) {
     });
     std::filesystem::current_path(home);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_LT(fake::now_ms() - before, 1000);  // no pause for a sysop who is not there
+    // No pause for a sysop who is not there; the caller's line stays two
+    // seconds to be read before the board redraws its menu.
+    EXPECT_EQ(fake::now_ms() - before, 2000);
     EXPECT_EQ(fake::sent(), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
     EXPECT_FALSE(fake::line_open());
     std::ifstream in(cwd.path() + "/ERROR.LOG", std::ios::binary);
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(log, "05-05-1996 10:00:00 The Plumhall node 5: Can't find node 5. There are 4 nodes in the system.\r\n");
 
-    // With a terminal the sysop reads it there, after the pause; the log
-    // is kept only for a line that cannot be opened, where a caller waited.
+    // With a terminal the sysop reads it there, after the pause, and the
+    // log keeps it as well, as in every run; so does standard error.
     std::filesystem::current_path(cwd.path());
     std::filesystem::remove(cwd.path() + "/ERROR.LOG");
-    start("", door_sys({{4, "5"}}));
-    EXPECT_FALSE(std::filesystem::exists(cwd.path() + "/ERROR.LOG"));
-    start("", door_sys(), "", "DOOR.SYS", [] { fake::refuse_open("/dev/ttyS1: No such device"); });
+    start("", door_sys({{4, "5"}}), "", "DOOR.SYS", [] { Door.ProgTitle = "The Plumhall"; });
     std::filesystem::current_path(home);
-    EXPECT_TRUE(std::filesystem::exists(cwd.path() + "/ERROR.LOG"));
+    std::ifstream again(cwd.path() + "/ERROR.LOG", std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged,
+              "05-05-1996 10:00:00 The Plumhall node 5: Can't find node 5. There are 4 nodes in the system.\r\n");
+    EXPECT_EQ(fake::stderr_text(), "plumhall: Can't find node 5. There are 4 nodes in the system.\n");
 }
 
 TEST(Initdoor, AHangUpAtTheStartupScreenEndsTheRun) {

@@ -2,6 +2,8 @@
 // input and output and its controlling terminal are the caller's. Nothing
 // of the sysop's console may reach that terminal, and the door never goes
 // on without the caller's line.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -112,4 +114,56 @@ TEST(BbsPty, TheCallersOwnTerminalIsNeverTheConsole) {
         EXPECT_NE(room.find("[45 mins]"), std::string::npos) << room;
         EXPECT_EQ(t.query("#{alternate_on}"), "0");
     }
+}
+
+// Before its configuration is read the door cannot know whose terminal it
+// has: a run that is not local by its command line takes it for the
+// caller's. He reads the one short line, never a path; the sysop has the
+// whole message in ERROR.LOG.
+TEST(BbsPty, AFailureBeforeTheConfigurationShowsTheCallerOneLine) {
+    struct {
+        const char* what;
+        std::string kestrel;  // "" unsets the variable
+        std::string logged;
+    } cases[] = {
+        {"no KESTREL variable", "", "KESTREL Environment Variable Not Found!"},
+        {"no such KESTREL.INI", "/nowhere/KESTREL.INI", "/nowhere/KESTREL.INI not found!"},
+        {"KESTREL.INI is a FIFO", "KESTREL.INI", "KESTREL.INI cannot be read: it is not a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tmux t;
+        keep_screen_after_exit(t);
+        if (c.kestrel == "KESTREL.INI") {
+            ASSERT_EQ(::mkfifo((t.dir() + "/KESTREL.INI").c_str(), 0600), 0);
+        }
+        e2e::Run run;
+        if (!c.kestrel.empty()) run.env = {{"KESTREL", c.kestrel}};
+        ASSERT_TRUE(t.start(run));
+        EXPECT_EQ(t.exit_code(), 0);
+        ASSERT_TRUE(t.wait_for("DONE>"));
+        const std::string screen = t.screen();
+        EXPECT_NE(screen.find("Sorry, this door cannot start right now. The sysop has been told."), std::string::npos)
+            << screen;
+        EXPECT_EQ(screen.find("KESTREL"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("nowhere"), std::string::npos) << screen;
+        auto log = t.file("ERROR.LOG");
+        ASSERT_TRUE(log);
+        EXPECT_NE(log->find(c.logged), std::string::npos) << *log;
+    }
+}
+
+// A board that logs what a door writes on standard error (Synchronet, for
+// a door on standard input and output) gets every start-up failure there
+// as one line, while the caller on standard output reads the short one.
+TEST(BbsPty, StartupFailuresGoToStandardErrorForTheBoardsLog) {
+    Tmux t;  // only for its directory
+    std::string drop = kDoorSys;
+    drop.replace(drop.find("\r\n1\r\nN"), 5, "\r\n7\r\nN");  // line 4: node 7
+    board(t, "NODE1 DEVICE=STDIO\r\n", drop);
+    e2e::Shell r = e2e::sh("cd " + e2e::quote(t.dir()) + " && KESTREL=" + e2e::quote(t.dir() + "/KESTREL.INI") +
+                           " setsid " + e2e::quote(PLUMHALL_BINARY) + " < /dev/null > out 2> err; echo $?");
+    EXPECT_EQ(r.output, "0\n");
+    EXPECT_EQ(t.file("out"), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
+    EXPECT_EQ(t.file("err"), "plumhall: Can't find node 7. There are 4 nodes in the system.\n");
 }

@@ -14,9 +14,11 @@ constexpr std::string_view kNoKestrel = "KESTREL Environment Variable Not Found!
 
 }  // namespace
 
+// A local run (OFFLINE) is the sysop's from the start: its failures are
+// his to read on the console.
 TEST(Console, NoKestrelVariable) {
     e2e::Tmux t;
-    ASSERT_TRUE(t.start({}));
+    ASSERT_TRUE(t.start({.env = {}, .args = "OFFLINE"}));
     ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
     EXPECT_EQ(t.query("#{alternate_on}"), "1");  // the door draws on a screen of its own
     expect_given_back(t);
@@ -32,7 +34,7 @@ TEST(Console, NoKestrelVariable) {
 // The break keys are keys: Ctrl-C, Ctrl-\ and Ctrl-Z stop nothing.
 TEST(Console, BreakKeysDoNotStopTheDoor) {
     e2e::Tmux t;
-    ASSERT_TRUE(t.start({}));
+    ASSERT_TRUE(t.start({.env = {}, .args = "OFFLINE"}));
     ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
     t.send_keys({"C-c", "C-\\", "C-z"});
     expect_given_back(t);
@@ -40,7 +42,7 @@ TEST(Console, BreakKeysDoNotStopTheDoor) {
 
 TEST(Console, TerminateGivesTheTerminalBack) {
     e2e::Tmux t;
-    ASSERT_TRUE(t.start({}));
+    ASSERT_TRUE(t.start({.env = {}, .args = "OFFLINE"}));
     ASSERT_TRUE(t.wait_for(kNoKestrel)) << t.screen();
     auto pid = t.pid();
     ASSERT_TRUE(pid);
@@ -69,7 +71,7 @@ TEST(Console, HeadlessWithoutATerminal) {
 // end as its circle), so nothing in it drives the terminal.
 TEST(Console, ExitNoteCannotDriveTheTerminal) {
     e2e::Tmux t;
-    ASSERT_TRUE(t.start({.env = {{"KESTREL", "/nowhere/\x1b[41mRED\nLINE.INI"}}, .args = ""}));
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", "/nowhere/\x1b[41mRED\nLINE.INI"}}, .args = "LOCAL"}));
     expect_given_back(t);
     std::string after = t.screen(true);
     EXPECT_NE(after.find("/nowhere/\u2190[41mRED\u25d9LINE.INI not found!"), std::string::npos) << after;

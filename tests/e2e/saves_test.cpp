@@ -266,7 +266,9 @@ TEST(Saves, UnwritableErrorLogIsToldOnTheTerminal) {
     Bbs bbs(t);
     ::mkdir(bbs.game_dir.c_str(), 0755);
     write_file(bbs.area(1), "Front Room\r\n");
+    // Neither in the current directory nor beside KESTREL.INI.
     ASSERT_EQ(::symlink("/dev/full", (t.dir() + "/ERROR.LOG").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/full", (bbs.home + "/ERROR.LOG").c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(bbs.start());
     play(t, "LOAD");
     await_question(t, type_line(t, "1"));
@@ -281,8 +283,26 @@ TEST(Saves, UnwritableErrorLogIsToldOnTheTerminal) {
         return text;
     };
     const std::string screen = squeezed(t.screen());
-    for (std::string_view told :
-         {"ERROR.LOG could not be written: error 61 (Disk full), append ERROR.LOG: No space left on device",
-          "Not recorded: The Plumhall reports Kestrel run-time error 62 (Input past end of file) in UserDirName"})
-        EXPECT_NE(screen.find(squeezed(std::string(told))), std::string::npos) << told << "\n" << t.screen();
+    for (const std::string& told :
+         {"ERROR.LOG could not be written: error 61 (Disk full), append " + bbs.home +
+              "/ERROR.LOG: No space left on device",
+          std::string("Not recorded: The Plumhall reports Kestrel run-time error 62 (Input past end of file) in "
+                      "UserDirName")})
+        EXPECT_NE(screen.find(squeezed(told)), std::string::npos) << told << "\n" << t.screen();
+}
+
+// A board that starts its doors where they cannot write (ENiGMA½ in the
+// program's own directory): the record goes beside KESTREL.INI.
+TEST(Saves, ErrorLogGoesBesideKestrelIniWhereTheDirectoryIsNotWritable) {
+    e2e::Tmux t;
+    Bbs bbs(t);
+    ::mkdir(bbs.game_dir.c_str(), 0755);
+    write_file(bbs.area(1), "Front Room\r\n");
+    ASSERT_EQ(::symlink("/dev/full", (t.dir() + "/ERROR.LOG").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(bbs.start());
+    play(t, "LOAD");
+    await_question(t, type_line(t, "1"));
+    expect_one_record(e2e::read_text(bbs.home + "/ERROR.LOG"), "UserDirName");
+    t.send_keys({"F8"});
+    EXPECT_EQ(t.exit_code(), 0);
 }

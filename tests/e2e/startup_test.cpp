@@ -68,9 +68,9 @@ TEST(Startup, FailuresAreToldOnTheLocalScreen) {
     for (size_t i = 0; i < kCases; ++i) runs.push_back(std::make_unique<e2e::Tmux>());
     auto dir = [&](size_t i) { return runs[i]->dir(); };
     const Case cases[kCases] = {
-        {"no configuration file",
+        {"no configuration file, in a local run",
          "",
-         "",
+         "LOCAL",
          {dir(0) + "/KESTREL.INI not found!", "Please run KESTRSET.EXE to create a KESTREL.INI file."}},
         {"no BBS name",
          "BBS TYPE=WILDCAT\r\nNODES=1\r\nNODE1=" + dir(1) + "/DOOR.SYS\r\n",

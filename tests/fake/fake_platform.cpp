@@ -63,7 +63,9 @@ struct State {
     int shell_runs = 0;
     std::string cwd = "/";
     std::string exit_note;
+    std::string stderr_text;
     bool console = true;
+    bool deferred = false;
 };
 
 State st;
@@ -180,6 +182,7 @@ OpenArgs last_open() { return st.args; }
 std::string selected_line() { return st.selected; }
 bool selected_telnet() { return st.telnet; }
 std::string exit_note() { return st.exit_note; }
+std::string stderr_text() { return st.stderr_text; }
 void refuse_open(std::string_view why) { st.refuse = why; }
 
 void set_command_line(std::string_view words) { st.command_line = words; }
@@ -242,7 +245,10 @@ void idle_wait(int64_t max_ms) {
 
 void beep() { ++st.beeps; }
 void console_exit_note(std::string_view text) { st.exit_note += std::string(text) + "\n"; }
-bool console_present() { return st.console && !st.stdio; }
+bool console_present() { return st.console && !st.stdio && !st.deferred; }
+void console_defer() { st.deferred = true; }
+void console_decide() { st.deferred = false; }
+void stderr_note(std::string_view text) { st.stderr_text += "plumhall: " + std::string(text) + "\n"; }
 void console_suspend() {}
 void console_resume() {}
 

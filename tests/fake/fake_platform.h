@@ -62,6 +62,8 @@ std::string selected_line();
 bool selected_telnet();
 // What the sysop's terminal is left with after the run (console_exit_note).
 std::string exit_note();
+// The lines the run wrote to standard error for the board's log.
+std::string stderr_text();
 // COMOPEN fails with this text when not empty.
 void refuse_open(std::string_view why);
 
