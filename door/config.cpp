@@ -145,12 +145,11 @@ namespace {
 // redraws its menu at once after a door, and he should read it first.
 constexpr int64_t kNoticeMs = 2000;
 
-// The caller hears why nothing comes, on the node's own line. Before the
-// configuration is read a run without a sysop's terminal can only be a
+// The caller hears why nothing comes, on the node's own line. Until a line
+// is named, a run without a sysop's terminal can only be taken for a
 // caller on standard input and output.
 void tell_caller() {
-    Cp437 device = Config.Loaded ? Config.Line : Cp437("STDIO");
-    if (device.empty()) return;  // a serial port: no caller is known to be there yet
+    const Cp437 device = Config.Loaded && !Config.Line.empty() ? Config.Line : Cp437("STDIO");
     platform::com_select(device, Config.LineTelnet);
     int16_t irq = 0;
     if (!platform::COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) return;
@@ -177,7 +176,10 @@ void startup_failure(const Cp437& message) {
     platform::console_exit_note(message);
     error_log_line(message);
     platform::stderr_note(message);
-    if (!platform::console_present()) tell_caller();
+    // Where the caller's line is named he hears it there, whether or not
+    // a sysop watches; without a name only a run with no sysop's terminal
+    // takes its standard output for his.
+    if (!platform::console_present() || (Config.Loaded && !Config.Line.empty())) tell_caller();
 }
 
 void startup_pause() {

@@ -102,9 +102,9 @@ void check_bbs_name();
 
 // Why a start ended, for the sysop: it stays on the sysop's terminal after
 // the run, goes to ERROR.LOG as one line in every run, and to standard
-// error where that is not the caller's. A run without a sysop's terminal
-// also tells the caller, where the node's line is known, one short line,
-// and leaves it a moment to be read.
+// error where that is not the caller's. The caller is told one short line
+// on his line where it is named, or on standard output in a run without a
+// sysop's terminal, and it stays a moment to be read.
 void startup_failure(const Cp437& message);
 // Appends one line to ERROR.LOG: the date and time, the door and node, and
 // the message. A log that cannot be written is noted for the sysop's

@@ -109,11 +109,11 @@ int16_t read_drop_file() {
     end_start();
 }
 
-// The caller's line: the one the drop file hands over, else the node's
-// DEVICE=; a socket there speaks telnet unless the node says TELNET=OFF.
 // The caller's line: DEVICE= on the command line for this run (a board
 // that offers a new socket each time, such as "TCP:127.0.0.1:{srvPort}"),
-// else the one a DOOR32.SYS hands over, else the node's DEVICE=.
+// else the one a DOOR32.SYS hands over, else the node's DEVICE=; a socket
+// there speaks telnet unless the node says TELNET=OFF. A line named so can
+// be told from the sysop's terminal, which the console may then be.
 void choose_line() {
     Cp437 word = command_value("DEVICE=").value_or("");
     word = word.substr(0, word.find(' '));
@@ -122,6 +122,7 @@ void choose_line() {
     Config.LineCharset = node_charset(Door.NodeNum);
     platform::com_select(Config.Line, Config.LineTelnet);
     platform::com_stall_limit(static_cast<int64_t>(Config.InactivityMinutes) * 60 * 1000);
+    if (!Config.Line.empty()) platform::console_decide();
 }
 
 // The caller's line of this run is standard input and output.
@@ -173,6 +174,7 @@ void open_line() {
         startup_pause();
         end_start();
     }
+    platform::console_decide();  // the line is open: its identity is known
     Door.ComPort = static_cast<int16_t>(start.SavedPort);
     // A RIP terminal draws code page 437 whatever the node says; AUTO asks
     // the terminal once it is known to speak ANSI.
@@ -257,11 +259,11 @@ void startup_screen() {
 namespace {
 
 // The environment, the platform's probes and KESTREL.INI. Until the
-// configuration names the caller's line, a run that is not local by its
-// command line cannot know whose terminal it has, and takes it for the
-// caller's: a failure meanwhile shows him one short line and leaves the
-// whole message to ERROR.LOG and standard error. From the line's choice on
-// the terminals' identities decide; a local run is the sysop's.
+// caller's line is known, a run that is not local cannot know whose
+// terminal it has, and takes it for the caller's: a failure meanwhile
+// shows him one short line and leaves the whole message to ERROR.LOG and
+// standard error. Then the terminals' identities decide; a local run is
+// the sysop's.
 void read_setup() {
     const bool local_words = command_has("OFFLINE") || command_has("LOCAL");
     if (!local_words) platform::console_defer();
@@ -271,8 +273,16 @@ void read_setup() {
     Door.Os2Flag = start.probes.Os2Flag;
     find_config();
     read_config();
-    if (!local_words && Door.BbsType != "LOCAL") choose_line();
-    platform::console_decide();
+    if (local_words || Door.BbsType == "LOCAL") {
+        platform::console_decide();
+        return;
+    }
+    choose_line();
+    // A node of the system without a named line has its caller on a serial
+    // port, never on this terminal. An unknown node's line is not known
+    // (a board that numbers every connection): its terminal stays the
+    // caller's unless the command line names his line.
+    if (node_known()) platform::console_decide();
 }
 
 // The node and its drop file: DROP= names this run's drop file, as boards
@@ -349,6 +359,7 @@ bool decide_local() {
     }
     if (command_has("LOCAL") || Door.BbsType == "LOCAL" || Door.LocalMode == 1) {
         Door.LocalMode = 1;
+        platform::console_decide();
         // A local run has its 99 minutes before the status bar's time
         // check runs, or a drop file without a time limit would end it
         // before it began.

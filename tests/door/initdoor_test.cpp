@@ -306,14 +306,27 @@ TEST(Initdoor, WordsInsideAPathAreNoWords) {
     EXPECT_EQ(fake::last_open().port, 2);
 }
 
+// Node 0 is no node. Named by the drop file of a known node, it is told
+// on the sysop's screen. Named on the command line, the node is unknown and
+// so is its caller's line (a board that numbers every connection): the
+// terminal may be the caller's, who reads one short line there.
 TEST(Initdoor, NodeZeroIsNoNode) {
     for (const char* words : {"", "NODE=0"}) {
         SCOPED_TRACE(words);
         Started run = start("", door_sys({{4, "0"}}), words);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_NE(fake::window_text().find("Can't find node 0. There are 4 nodes in the system."), std::string::npos);
-        EXPECT_EQ(fake::line_opens(), 0);
+        if (words[0] == '\0') {
+            EXPECT_EQ(fake::line_opens(), 0);
+        } else {
+            EXPECT_EQ(fake::selected_line(), "STDIO");
+            EXPECT_EQ(fake::sent(), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
+        }
     }
+    // The command line names the caller's line: he hears it there.
+    start("", door_sys(), "NODE=9 DEVICE=SOCKET:5");
+    EXPECT_EQ(fake::selected_line(), "SOCKET:5");
+    EXPECT_EQ(fake::sent(), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
 }
 
 TEST(Initdoor, DropFileWithoutACallerIsUnreadable) {

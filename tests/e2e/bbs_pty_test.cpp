@@ -167,3 +167,23 @@ TEST(BbsPty, StartupFailuresGoToStandardErrorForTheBoardsLog) {
     EXPECT_EQ(t.file("out"), "\r\nSorry, this door cannot start right now. The sysop has been told.\r\n");
     EXPECT_EQ(t.file("err"), "plumhall: Can't find node 7. There are 4 nodes in the system.\n");
 }
+
+// A board that numbers every connection (ENiGMA½) may hand out a node the
+// configuration lacks. Its line is not known, so its terminal is taken for
+// the caller's: he reads the short line, never the sysop's message with
+// its bell; ERROR.LOG has it.
+TEST(BbsPty, AnUnknownNodeOfABoardShowsTheCallerOneLine) {
+    Tmux t;
+    board(t, "NODE1 DEVICE=STDIO\r\n", kDoorSys);
+    ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = "NODE=9 DROP=door.sys"}));
+    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(t.wait_for("DONE>"));
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find("Sorry, this door cannot start right now. The sysop has been told."), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Can't find node"), std::string::npos) << screen;
+    EXPECT_EQ(t.query("#{alternate_on}"), "0");
+    auto log = t.file("ERROR.LOG");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("node 9: Can't find node 9. There are 4 nodes in the system."), std::string::npos) << *log;
+}

@@ -54,7 +54,9 @@ struct Record {
 }  // namespace
 
 // Each failure of the start-up is told on the sysop's screen and ends the
-// run with exit code 0, before any line to a caller is opened.
+// run with exit code 0, before any line to a caller is opened. Where the
+// run cannot yet know whose its terminal is (no configuration, an unknown
+// node) only a local run shows it there.
 TEST(Startup, FailuresAreToldOnTheLocalScreen) {
     struct Case {
         const char* what;
@@ -76,9 +78,9 @@ TEST(Startup, FailuresAreToldOnTheLocalScreen) {
          "BBS TYPE=WILDCAT\r\nNODES=1\r\nNODE1=" + dir(1) + "/DOOR.SYS\r\n",
          "",
          {"BBS Name Not found! Please use KESTRSET.EXE to set up your system!"}},
-        {"a node that is not configured",
+        {"a node that is not configured, in a local run",
          kestrel_ini(dir(2) + "/DOOR.SYS", 2),
-         "NODE=3",
+         "LOCAL NODE=3",
          {"Can't find node 3. There are 2 nodes in the system. Which Node?", "Command Line Format: FILENAME NODE=x",
           "Change x to the proper node number, 1=Single Node"}},
         {"a drop file that is not there",
