@@ -61,6 +61,11 @@ protected:
     int out_ = -1;
 };
 
+// Opens the line com_select chose, or the host's device of the port;
+// nullptr, with why, when it does not open. A FOSSIL's port sets irq.
+std::unique_ptr<LineKind> open_selected(int16_t port, int16_t& irq, int32_t speed, int16_t flow, int16_t fossil,
+                                        std::string& why);
+
 // No line: a local run, or a line that did not open.
 std::unique_ptr<LineKind> no_line();
 
