@@ -1,5 +1,5 @@
-// No line: a local run, or a line that did not open. Nothing is sent and
-// the carrier is present; the line's own state says so while it is closed.
+// No line: a local run, or a line that did not open. It is never open, so
+// nothing is sent on it and its carrier is always present.
 #include "platform/host_line.h"
 
 namespace platform {
