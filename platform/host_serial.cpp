@@ -1,34 +1,24 @@
-// The caller's line on the host: no line, a serial device or
-// pseudo-terminal, the caller on standard input and output, or a socket.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+// The caller's line, whatever its kind: what is gathered for the caller
+// and when it goes, what he sent and not yet read, the carrier, telnet and
+// his character set.
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <termios.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <memory>
 #include <string>
 
-#include "terminal/charset.h"
 #include "platform/clock.h"
+#include "platform/host_line.h"
 #include "platform/host_serial.h"
-#include "platform/host_socket.h"
 #include "platform/serial.h"
+#include "terminal/charset.h"
 #include "terminal/telnet.h"
 
 namespace platform {
 
 namespace {
-
-enum class Backend { kNone, kDevice, kStdio, kSocket };
 
 // Bytes taken from the line but not yet read by the door.
 constexpr size_t kReceiveBuffer = 4096;
@@ -55,23 +45,11 @@ constexpr int64_t kCloseStallMs = 10000;
 constexpr int64_t kDrainSliceMs = 250;
 
 struct Line {
-    Backend backend = Backend::kNone;
+    std::unique_ptr<LineKind> kind = no_line();  // kept after the close for COMIDENT
     bool open = false;
-    int in_fd = -1;
-    int out_fd = -1;
-    std::string name;
-    bool inherited = false;  // the board opened it and keeps it: never closed here
-    bool telnet = false;     // telnet is spoken on it
     terminal::TelnetState telnet_state;
     Charset charset = Charset::kCp437;
     terminal::Utf8Decoder utf8;  // the caller's UTF-8 on its way to code page 437
-    int saved_flags = -1;        // an inherited descriptor's file flags, put back
-    int saved_nodelay = -1;      // a socket's TCP_NODELAY, put back; -1 not TCP
-    bool have_termios = false;
-    termios saved{};
-    bool have_modem = false;  // the device reports modem lines (DCD)
-    int saved_modem = 0;
-    int saved_in_flags = -1;
     bool lost = false;
     bool lost_told = false;  // the idle wait was woken for the loss once
     int16_t watch = 0;
@@ -82,114 +60,15 @@ struct Line {
 };
 
 Line line;
-std::string selected;
-bool selected_telnet = true;
-// The caller was put on standard input and output once: the run has no
-// sysop's console from then on, whatever is selected later.
-bool stdio_named = false;
-
-// What a signal handler may use: the line's fd and its old settings.
-volatile sig_atomic_t signal_fd = -1;
-termios signal_saved{};
-// An inherited descriptor's file flags, to put back.
-volatile sig_atomic_t signal_flags_fd = -1;
-volatile sig_atomic_t signal_flags = 0;
-
 std::string last_error;
 
 // A line that takes no byte for this long while bytes wait is a lost
 // carrier: the node's inactivity limit, as com_stall_limit gave it.
 int64_t lost_after_ms = 5 * 60 * 1000;
 
-bool names_stdio(std::string_view device) {
-    constexpr std::string_view kStdio = "STDIO";
-    if (device.size() != kStdio.size()) return false;
-    for (size_t i = 0; i < device.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(device[i])) != kStdio[i]) return false;
-    return true;
-}
-
 // A hang-up, an error or a closed descriptor, as poll() reports them
 // whatever was asked for.
 constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
-
-speed_t speed_code(int32_t bps) {
-    switch (bps) {
-        case 300: return B300;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 921600: return B921600;
-        default: return B0;
-    }
-}
-
-// The host device behind a COM port number or a UART base address.
-std::string device_for(int16_t port, int16_t fossil) {
-    if (fossil != 0) return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
-    switch (port) {
-        case 1:
-        case 0x3F8: return "/dev/ttyS0";
-        case 2:
-        case 0x2F8: return "/dev/ttyS1";
-        case 3:
-        case 0x3E8: return "/dev/ttyS2";
-        case 4:
-        case 0x2E8: return "/dev/ttyS3";
-        default: return {};
-    }
-}
-
-void set_raw(int fd, int32_t speed, int16_t flow, bool device) {
-    termios t{};
-    if (::tcgetattr(fd, &t) != 0) return;
-    line.saved = t;
-    line.have_termios = true;
-    const tcflag_t format = CSIZE | PARENB | PARODD | CSTOPB;
-    const tcflag_t old_format = t.c_cflag & format;
-    // The handlers know the settings to put back before they change.
-    signal_saved = line.saved;
-    signal_fd = fd;
-    ::cfmakeraw(&t);
-    if (device) {
-        // 8N1 at a speed the door sets; with speed 0 the speed and the data
-        // format stay as the BBS left them. The door watches the carrier.
-        t.c_cflag &= ~static_cast<tcflag_t>(format | CRTSCTS);
-        t.c_cflag |= (speed != 0 ? CS8 : old_format) | CREAD | CLOCAL;
-        if (flow & 2) t.c_cflag |= CRTSCTS;
-    }
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    if (flow & 1) t.c_iflag |= IXON | IXOFF;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    if (speed != 0 && speed_code(speed) != B0) {
-        ::cfsetispeed(&t, speed_code(speed));
-        ::cfsetospeed(&t, speed_code(speed));
-    }
-    ::tcsetattr(fd, TCSANOW, &t);
-}
-
-// A device string's kind word ("SOCKET:", any case) and what follows it.
-bool names_kind(std::string_view device, std::string_view kind, std::string_view& rest) {
-    if (device.size() < kind.size()) return false;
-    for (size_t i = 0; i < kind.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(device[i])) != kind[i]) return false;
-    rest = device.substr(kind.size());
-    return true;
-}
-
-// Bytes the kernel holds for the door, not yet read.
-int unread_bytes(int fd) {
-    int n = 0;
-    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
-}
 
 // Bytes join the gathering: when none waited, the clock of what the line
 // takes starts now.
@@ -205,17 +84,6 @@ bool stalled() { return waited_ms() >= kStallMs; }
 // The caller is not read while this much waits for him.
 bool gathering_full() { return line.tx.size() >= kSendQueue; }
 
-// A socket that poll() found reset, or closed by the caller with nothing
-// of his left to read.
-bool socket_gone(short revents) {
-    if ((revents & (POLLERR | POLLNVAL)) != 0) return true;
-    return (revents & (POLLHUP | POLLRDHUP)) != 0 && unread_bytes(line.in_fd) == 0;
-}
-
-// What a wait asks of a socket besides: its end, while nothing is left to
-// read (with bytes left, their end shows it, and the wait never spins).
-short socket_end_events() { return line.backend == Backend::kSocket && unread_bytes(line.in_fd) == 0 ? POLLRDHUP : 0; }
-
 void mark_lost() {
     line.lost = true;
     line.tx.clear();  // nothing reaches the caller any more
@@ -224,8 +92,7 @@ void mark_lost() {
 // Writes what the line takes now; false when it takes no more for now.
 bool write_some() {
     while (!line.tx.empty()) {
-        ssize_t n = line.backend == Backend::kSocket ? ::send(line.out_fd, line.tx.data(), line.tx.size(), MSG_NOSIGNAL)
-                                                     : ::write(line.out_fd, line.tx.data(), line.tx.size());
+        ssize_t n = line.kind->write(line.tx.data(), line.tx.size());
         if (n > 0) {
             line.tx.erase(0, static_cast<size_t>(n));
             line.took_ms = monotonic_ms();
@@ -265,11 +132,9 @@ bool drain(int64_t stall_ms) {
         const int64_t left = stall_ms - waited_ms();
         if (left <= 0) break;
         // A reset or a caller's close ends the wait at once.
-        pollfd p{line.out_fd, static_cast<short>(POLLOUT | socket_end_events()), 0};
-        if (::poll(&p, 1, static_cast<int>(std::min(left, kDrainSliceMs))) > 0 && line.backend == Backend::kSocket &&
-            socket_gone(p.revents))
-            mark_lost();
-        else if (p.revents & (POLLERR | POLLNVAL))
+        pollfd p{line.kind->out_fd(), static_cast<short>(POLLOUT | line.kind->end_events()), 0};
+        if (::poll(&p, 1, static_cast<int>(std::min(left, kDrainSliceMs))) > 0 &&
+            line.kind->hung_up_while_full(p.revents))
             mark_lost();
     }
     return line.tx.empty();
@@ -295,7 +160,7 @@ void queue(std::string_view bytes) {
         std::string turned;
         if (line.charset == Charset::kUtf8) part = turned = terminal::cp437_to_utf8(part);
         gathering_starts();
-        if (line.telnet)
+        if (line.kind->telnet())
             terminal::telnet_escape(part, line.tx);
         else
             line.tx.append(part);
@@ -319,17 +184,17 @@ void receive(const unsigned char* data, size_t n) {
 // what goes out at the next wait. A caller who takes nothing of what waits
 // for him is not read until he does: his requests wait in the kernel.
 void fill() {
-    if (!line.open || line.lost || line.in_fd < 0) return;
+    if (!line.open || line.lost) return;
     if (line.rx_len == kReceiveBuffer || gathering_full()) return;
-    pollfd p{line.in_fd, POLLIN, 0};
+    pollfd p{line.kind->in_fd(), POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return;
     if (p.revents & POLLIN) {
         // Telnet never makes more bytes of data than came in.
         unsigned char raw[kReceiveBuffer];
         const size_t room = kReceiveBuffer - line.rx_len;
-        ssize_t n = ::read(line.in_fd, raw, room);
+        ssize_t n = line.kind->read(raw, room);
         if (n > 0) {
-            if (!line.telnet) {
+            if (!line.kind->telnet()) {
                 receive(raw, static_cast<size_t>(n));
                 return;
             }
@@ -354,92 +219,38 @@ bool carrier_lost() {
     if (line.lost) return true;
     if (stall_over()) mark_lost();
     if (line.lost) return true;
-    if (line.have_modem) {
-        int status = 0;
-        if (::ioctl(line.in_fd, TIOCMGET, &status) == 0 && !(status & TIOCM_CD)) mark_lost();
-        return line.lost;
-    }
-    if (line.backend == Backend::kSocket) {
-        pollfd p{line.in_fd, POLLIN | POLLRDHUP, 0};
-        if (::poll(&p, 1, 0) > 0 && socket_gone(p.revents)) mark_lost();
-        return line.lost;
-    }
-    pollfd p{line.in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & kHangUp) && !(p.revents & POLLIN)) mark_lost();
+    if (line.kind->carrier_gone()) mark_lost();
     return line.lost;
 }
 
 // What poll() said of the line in a wait: more may go out, or it hung up.
 void woke(short in_events, short out_events) {
     if (((in_events | out_events) & POLLOUT) != 0) write_some();
-    if (line.backend == Backend::kSocket) {
-        if (socket_gone(in_events)) mark_lost();
-        return;
-    }
-    // Bytes still to read come first; their end shows the loss.
-    if (((in_events & kHangUp) != 0 && (in_events & POLLIN) == 0) || (out_events & kHangUp) != 0) mark_lost();
+    if (line.kind->hung_up(in_events, out_events)) mark_lost();
 }
 
-// An inherited descriptor is made non-blocking for the run; its flags are
-// shared with the board's own copy, so they go back at the close.
-void take_flags(int fd) {
-    line.saved_flags = ::fcntl(fd, F_GETFL);
-    if (line.saved_flags < 0) return;
-    signal_flags = line.saved_flags;
-    signal_flags_fd = fd;
-    ::fcntl(fd, F_SETFL, line.saved_flags | O_NONBLOCK);
-}
-
-// A socket line: inherited from the board or connected to it.
-bool open_socket(int fd, bool inherited, std::string name) {
-    line.backend = Backend::kSocket;
-    line.in_fd = line.out_fd = fd;
-    line.inherited = inherited;
-    line.telnet = selected_telnet;
-    line.name = std::move(name);
-    if (inherited) take_flags(fd);
-    // Gathered output leaves in whole screens; an echo must not then wait
-    // for the caller's acknowledgement of the screen before it.
-    int nodelay = 0;
-    socklen_t size = sizeof nodelay;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size) == 0) {
-        line.saved_nodelay = nodelay;
-        int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+// What a wait for the hang-up makes of what poll() reported beyond room
+// for output: true when the wait is over.
+bool hangup_over(short in_events, short out_events) {
+    if (line.kind->ends_after_unread()) {
+        woke(in_events, out_events);
+        return line.lost;  // the caller closed with bytes left to read: they come first
     }
-    line.open = true;
+    pollfd pending{line.kind->in_fd(), POLLIN, 0};
+    bool unread = (in_events & kHangUp) != 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
+    woke(unread ? static_cast<short>(POLLIN | in_events) : in_events, out_events);
     return true;
 }
 
-// A serial device or pseudo-terminal line on fd.
-void open_device(int fd, int32_t speed, int16_t flow) {
-    line.backend = Backend::kDevice;
-    line.in_fd = line.out_fd = fd;
-    set_raw(fd, speed, flow, true);
-    int status = 0;
-    if (::ioctl(fd, TIOCMGET, &status) == 0) {
-        line.have_modem = true;
-        line.saved_modem = status;
-        int raise = TIOCM_DTR | TIOCM_RTS;
-        ::ioctl(fd, TIOCMBIS, &raise);
+// The wait for the hang-up with no line open: a plain sleep.
+void plain_sleep(int64_t ms) {
+    if (ms <= 0) return;
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
-    line.open = true;
 }
 
 }  // namespace
-
-void com_signal_restore() {
-    int fd = signal_fd;
-    if (fd >= 0) ::tcsetattr(fd, TCSANOW, &signal_saved);
-    int flags_fd = signal_flags_fd;
-    if (flags_fd >= 0) ::fcntl(flags_fd, F_SETFL, static_cast<int>(signal_flags));
-}
-
-void com_select(std::string_view device, bool telnet) {
-    selected = device;
-    selected_telnet = telnet;
-    if (names_stdio(device)) stdio_named = true;
-}
 
 bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int16_t stop_bits, int32_t speed,
              int16_t flow, int16_t fossil) {
@@ -448,73 +259,10 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
     line = Line{};
     line.watch = 2;
     last_error.clear();
-    // A device named for the node is the line whatever its port number
-    // says. Port 0 without one has no line to open: a door that went on
-    // would have no caller.
-    if (port == 0 && selected.empty()) {
-        last_error =
-            "port 0 has no serial device (no address in the port table of KESTREL.INI, no DEVICE= for the node)";
-        return false;
-    }
-
-    if (names_stdio(selected)) {
-        line.backend = Backend::kStdio;
-        line.in_fd = 0;
-        line.out_fd = 1;
-        line.name = "standard input and output";
-        line.saved_in_flags = ::fcntl(0, F_GETFL);
-        if (::isatty(0)) set_raw(0, 0, 0, false);
-        line.open = true;
-        return true;
-    }
-
-    std::string_view rest;
-    if (names_kind(selected, "SOCKET:", rest)) {
-        int fd = inherited_descriptor(rest, true, last_error);
-        return fd >= 0 && open_socket(fd, true, "socket " + std::to_string(fd));
-    }
-    if (names_kind(selected, "TCP:", rest)) {
-        int fd = connect_to(rest, last_error);
-        return fd >= 0 && open_socket(fd, false, std::string(rest));
-    }
-    if (names_kind(selected, "FD:", rest)) {
-        int fd = inherited_descriptor(rest, false, last_error);
-        if (fd < 0) return false;
-        line.inherited = true;
-        line.name = "descriptor " + std::to_string(fd);
-        take_flags(fd);
-        open_device(fd, speed, flow);
-        return true;
-    }
-
-    std::string path = selected.empty() ? device_for(port, fossil) : selected;
-    if (path.empty()) {
-        last_error = "no serial device for port " + std::to_string(port);
-        return false;
-    }
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        last_error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    // A serial port or a pseudo-terminal; /dev/null and its kind would
-    // swallow the game and never hang up.
-    if (!::isatty(fd)) {
-        ::close(fd);
-        last_error = path + ": not a terminal (a serial port or a pseudo-terminal)";
-        return false;
-    }
-    // A pseudo-terminal's master side (/dev/ptmx opens a new one each time)
-    // is a terminal that no caller holds: the door would play to nobody.
-    unsigned int pty_number = 0;
-    if (::ioctl(fd, TIOCGPTN, &pty_number) == 0) {
-        ::close(fd);
-        last_error = path + ": a new pseudo-terminal that no caller holds (name the caller's side, /dev/pts/N)";
-        return false;
-    }
-    line.name = path;
-    open_device(fd, speed, flow);
-    if (fossil != 0) irq = 0x1954;  // what a FOSSIL answers to its initialisation
+    std::unique_ptr<LineKind> kind = open_selected(port, irq, speed, flow, fossil, last_error);
+    if (!kind) return false;
+    line.kind = std::move(kind);
+    line.open = true;
     return true;
 }
 
@@ -523,26 +271,9 @@ void COMCLOSE() {
     // What was gathered still goes, unless the caller takes nothing at all;
     // a line that has stalled already is not waited for.
     drain(stalled() ? 0 : kCloseStallMs);
-    if (line.have_termios) ::tcsetattr(line.in_fd, TCSANOW, &line.saved);
-    signal_fd = -1;
-    if (line.backend == Backend::kDevice && line.have_modem) {
-        int lower = (TIOCM_DTR | TIOCM_RTS) & ~line.saved_modem;
-        if (lower != 0) ::ioctl(line.in_fd, TIOCMBIC, &lower);
-    }
-    if (line.saved_nodelay >= 0)
-        ::setsockopt(line.in_fd, IPPROTO_TCP, TCP_NODELAY, &line.saved_nodelay, sizeof line.saved_nodelay);
-    if (line.saved_flags >= 0) ::fcntl(line.in_fd, F_SETFL, line.saved_flags);
-    signal_flags_fd = -1;
-    // A descriptor the board opened stays open for the board: the door's
-    // copy goes when it ends. A close is not retried: on Linux the
-    // descriptor is gone even when close() fails.
-    if ((line.backend == Backend::kDevice || line.backend == Backend::kSocket) && !line.inherited)
-        ::close(line.in_fd);
-    else if (line.backend == Backend::kStdio && line.saved_in_flags >= 0)
-        ::fcntl(0, F_SETFL, line.saved_in_flags);
+    line.kind->close();
     line.open = false;
     line.tx.clear();
-    line.in_fd = line.out_fd = -1;
 }
 
 void COMPURGE() {
@@ -592,16 +323,7 @@ int16_t COMWATCH(int16_t mode) {
 
 int16_t COMLOST() { return carrier_lost() ? 1 : 0; }
 
-Cp437 COMIDENT() {
-    switch (line.backend) {
-        case Backend::kNone: return "Kestrel serial line: no line (local)";
-        case Backend::kDevice: return "Kestrel serial line: " + line.name;
-        case Backend::kStdio: return "Kestrel serial line: standard input and output";
-        case Backend::kSocket:
-            return "Kestrel serial line: " + std::string(line.telnet ? "telnet " : "raw ") + line.name;
-    }
-    return {};
-}
+Cp437 COMIDENT() { return "Kestrel serial line: " + line.kind->ident(); }
 
 Cp437 COMERROR() { return last_error; }
 
@@ -620,18 +342,19 @@ LineWatch com_wait_watch() {
         return w;
     }
     const short out = line.tx.empty() ? 0 : POLLOUT;
-    w.fd = line.in_fd;
+    const int in_fd = line.kind->in_fd(), out_fd = line.kind->out_fd();
+    w.fd = in_fd;
     // The caller's bytes wake it while there is room for them and for the
     // answers they may need.
     const bool reading = line.rx_len == 0 && !gathering_full();
-    w.events = static_cast<short>((reading ? POLLIN : 0) | socket_end_events());
-    if (line.out_fd != line.in_fd) {
-        w.out_fd = line.out_fd;
+    w.events = static_cast<short>((reading ? POLLIN : 0) | line.kind->end_events());
+    if (out_fd != in_fd) {
+        w.out_fd = out_fd;
         w.out_events = out;
     } else {
         w.events = static_cast<short>(w.events | out);
     }
-    w.modem = line.have_modem;
+    w.modem = line.kind->modem();
     w.lost_in_ms = stall_left_ms();
     return w;
 }
@@ -643,35 +366,32 @@ void com_wait_woke(int in_events, int out_events) {
 
 bool com_wait_hangup(int64_t ms) {
     if (!line.open) {
-        if (ms > 0) {
-            timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
-            while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-            }
-        }
+        plain_sleep(ms);
         return false;
     }
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const bool modem = line.kind->modem();
+    const int in_fd = line.kind->in_fd(), out_fd = line.kind->out_fd();
     for (;;) {
         write_some();
         if (!line.lost && stall_over()) mark_lost();
         if (line.lost) return true;
         // A serial port's DCD shows in no poll(): it is looked at every
         // slice of the wait.
-        if (line.have_modem && carrier_lost()) return true;
+        if (modem && carrier_lost()) return true;
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         int64_t left = ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000);
         if (left <= 0) return false;
-        if (line.have_modem && left > kDcdSliceMs) left = kDcdSliceMs;
+        if (modem && left > kDcdSliceMs) left = kDcdSliceMs;
         // A line that takes nothing of what waits is lost at its limit.
         if (const int64_t stall = stall_left_ms(); stall >= 0 && left > stall) left = stall;
         // Only a hang-up wakes it, not what the caller types; and the line
         // taking more of what waits to go out.
         const short out = line.tx.empty() ? 0 : POLLOUT;
-        const bool two = line.out_fd != line.in_fd;
-        pollfd fds[2] = {{line.in_fd, static_cast<short>(socket_end_events() | (two ? 0 : out)), 0},
-                         {line.out_fd, out, 0}};
+        const bool two = out_fd != in_fd;
+        pollfd fds[2] = {{in_fd, static_cast<short>(line.kind->end_events() | (two ? 0 : out)), 0}, {out_fd, out, 0}};
         if (::poll(fds, two ? 2 : 1, static_cast<int>(left)) <= 0) continue;
         const short in_events = fds[0].revents;
         const short out_events = two ? fds[1].revents : 0;
@@ -679,26 +399,14 @@ bool com_wait_hangup(int64_t ms) {
             write_some();
             continue;
         }
-        if (line.backend == Backend::kSocket) {
-            woke(in_events, out_events);
-            if (line.lost) return true;
-            continue;  // the caller closed with bytes left to read: they come first
-        }
-        pollfd pending{line.in_fd, POLLIN, 0};
-        bool unread = (in_events & kHangUp) != 0 && ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN);
-        woke(unread ? static_cast<short>(POLLIN | in_events) : in_events, out_events);
-        return true;
+        if (hangup_over(in_events, out_events)) return true;
     }
 }
 
-bool com_on_stdio() { return stdio_named; }
-
 void com_line_fds(int& in, int& out) {
-    in = line.open ? line.in_fd : -1;
-    out = line.open ? line.out_fd : -1;
+    in = line.open ? line.kind->in_fd() : -1;
+    out = line.open ? line.kind->out_fd() : -1;
 }
-
-const std::string& com_selected() { return selected; }
 
 void com_stall_limit(int64_t ms) { lost_after_ms = ms; }
 
