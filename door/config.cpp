@@ -12,9 +12,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "terminal/screen.h"
 
 namespace door {
 

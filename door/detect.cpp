@@ -5,8 +5,8 @@
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
+#include "terminal/screen.h"
 
 namespace door {
 

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "door/door.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
+#include "terminal/screen.h"
 
 namespace door {
 

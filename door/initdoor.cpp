@@ -4,17 +4,17 @@
 
 #include "door/config.h"
 #include "door/door.h"
-#include "door/spy_door.h"
 #include "door/dropfile.h"
 #include "door/numbers.h"
 #include "door/session_log.h"
+#include "door/spy_door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/probes.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "terminal/screen.h"
 
 namespace door {
 

@@ -11,8 +11,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/probes.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
+#include "terminal/screen.h"
 
 namespace door {
 

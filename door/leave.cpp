@@ -4,9 +4,9 @@
 
 #include "door/door.h"
 #include "door/session_log.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "terminal/screen.h"
 
 namespace door {
 

@@ -3,8 +3,8 @@
 
 #include "door/door.h"
 #include "platform/clock.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
+#include "terminal/screen.h"
 
 namespace door {
 

@@ -4,8 +4,8 @@
 #include "door/door.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
-#include "terminal/screen.h"
 #include "platform/system.h"
+#include "terminal/screen.h"
 
 namespace door {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "terminal/cp437.h"
 #include "platform/files.h"
+#include "terminal/cp437.h"
 
 namespace door {
 

@@ -4,8 +4,8 @@
 #include "door/config.h"
 #include "door/door.h"
 #include "door/session_log.h"
-#include "terminal/screen.h"
 #include "platform/system.h"
+#include "terminal/screen.h"
 
 namespace door {
 

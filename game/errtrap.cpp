@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "terminal/screen.h"
 
 namespace game {
 

@@ -5,32 +5,26 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
-#include "terminal/cp437.h"
 #include "platform/console.h"
 #include "platform/host_console.h"
 #include "platform/host_serial.h"
-#include "platform/host_terminals.h"
 #include "platform/host_spy.h"
+#include "platform/host_terminals.h"
+#include "platform/serial.h"
+#include "terminal/cp437.h"
 #include "terminal/keydecode.h"
 #include "terminal/render.h"
 #include "terminal/screen.h"
-#include "platform/serial.h"
 
 namespace platform {
 

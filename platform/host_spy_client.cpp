@@ -18,14 +18,14 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "terminal/cp437.h"
 #include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/run_error.h"
-#include "terminal/screen.h"
 #include "platform/spy.h"
-#include "terminal/spy_protocol.h"
 #include "platform/system.h"
+#include "terminal/cp437.h"
+#include "terminal/screen.h"
+#include "terminal/spy_protocol.h"
 
 namespace platform {
 

@@ -21,9 +21,9 @@
 #include "platform/host_signal_set.h"
 #include "platform/host_spy.h"
 #include "platform/host_spy_server.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/spy.h"
+#include "terminal/screen.h"
 #include "terminal/spy_protocol.h"
 
 namespace platform {

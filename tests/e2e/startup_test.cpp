@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "play.h"
 #include "caller_pane.h"
+#include "play.h"
 #include "tmux.h"
 
 using namespace e2e;

@@ -7,8 +7,8 @@
 #include "door/door.h"
 #include "fake/fake_platform.h"
 #include "fake/screen_text.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
+#include "terminal/screen.h"
 
 namespace fake {
 

@@ -6,15 +6,15 @@
 #include <deque>
 
 #include "door/doorrec.h"
-#include "terminal/charset.h"
-#include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/probes.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
 #include "platform/spy.h"
 #include "platform/system.h"
+#include "terminal/charset.h"
+#include "terminal/screen.h"
 
 namespace fake {
 

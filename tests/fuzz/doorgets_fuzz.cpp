@@ -7,8 +7,8 @@
 
 #include "door/door.h"
 #include "fake/door_fixture.h"
-#include "terminal/screen.h"
 #include "platform/serial.h"
+#include "terminal/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "fake/door_fixture.h"
+#include "fake/scratch_dir.h"
 #include "game/errtrap.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
-#include "fake/scratch_dir.h"
 
 using door::Door;
 namespace fs = std::filesystem;

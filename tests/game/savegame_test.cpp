@@ -16,15 +16,15 @@
 #include <thread>
 
 #include "fake/door_fixture.h"
-#include "game/gamerec.h"
-#include "game/savegame.h"
-#include "game/world.h"
-#include "platform/files.h"
-#include "platform/run_error.h"
 #include "fake/in_child.h"
 #include "fake/scratch_dir.h"
 #include "fake/screen_text.h"
+#include "game/gamerec.h"
+#include "game/savegame.h"
+#include "game/world.h"
 #include "game_fixture.h"
+#include "platform/files.h"
+#include "platform/run_error.h"
 
 using namespace game;
 using door::Door;

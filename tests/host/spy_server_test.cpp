@@ -24,8 +24,8 @@
 #include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/host_spy.h"
-#include "terminal/screen.h"
 #include "platform/spy.h"
+#include "terminal/screen.h"
 #include "terminal/spy_protocol.h"
 
 using namespace platform;
