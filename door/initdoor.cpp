@@ -101,10 +101,15 @@ int16_t read_drop_file() {
     if (name == "PCBOARD.SYS") return RDPCBSYS(path);
     if (name == "CALLINFO.BBS") return RDCALLIN(path);
     if (name == "DOOR32.SYS") return RDDOOR32(path);
+    // A file of a kind the door does not read (Synchronet's XTRN.DAT passed
+    // as the drop file): its name, and the kinds there are.
     terminal::CLRTOP();
     platform::COMCLOSE();
-    const Cp437 message = "Configuration Error.  Check KESTREL.INI file statement: bbs data=" + name;
-    GAPPUTS(message);
+    const Cp437 message = path + " is no drop file this door reads: it reads DOOR.SYS, DOOR32.SYS, SFDOORS.DAT, " +
+                          "CHAIN.TXT, DORINFOn.DEF, CALLINFO.BBS and PCBOARD.SYS.";
+    GAPPUTS(message + Door.CrLf);
+    GAPPUTS(start.DropNamed ? "Please check DROP=" + path + " on the door's command line."
+                            : "Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + path);
     startup_failure(message);
     end_start();
 }

@@ -216,11 +216,16 @@ TEST(Initdoor, DropFileFailures) {
     EXPECT_NE(fake::window_text().find("Please check KESTREL.INI file statement: node1=" + run.dir + "/DOOR.SYS"),
               std::string::npos);
 
+    // A file of a kind the door does not read is named, with the kinds it
+    // reads; the door ends at once and the sysop's terminal keeps why.
     run = start("", "x", "", "USERINFO.TXT");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(fake::row(1), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT");
-    // The door ends at once; the sysop's terminal keeps why.
-    EXPECT_EQ(fake::exit_note(), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT\n");
+    const std::string unknown = run.dir +
+                                "/USERINFO.TXT is no drop file this door reads: it reads DOOR.SYS, DOOR32.SYS, "
+                                "SFDOORS.DAT, CHAIN.TXT, DORINFOn.DEF, CALLINFO.BBS and PCBOARD.SYS.";
+    EXPECT_NE(fake::window_text().find("Please check KESTREL.INI file statement: node1=" + run.dir + "/USERINFO.TXT"),
+              std::string::npos);
+    EXPECT_EQ(fake::exit_note(), unknown + "\n");
 }
 
 TEST(Initdoor, LineThatCannotBeOpened) {
@@ -530,8 +535,12 @@ TEST(Initdoor, DropOnTheCommandLine) {
     EXPECT_NE(fake::window_text().find("Could Not Read /nowhere/DOOR.SYS"), std::string::npos);
     EXPECT_NE(fake::window_text().find("Please check DROP=/nowhere/DOOR.SYS on the door's command line."),
               std::string::npos);
-    run = start("", door_sys(), "DROP=/nowhere/USERINFO.TXT");
-    EXPECT_EQ(fake::row(1), "Configuration Error.  Check KESTREL.INI file statement: bbs data=USERINFO.TXT");
+    run = start("", door_sys(), "DROP=/nowhere/XTRN.DAT");
+    EXPECT_EQ(fake::exit_note(),
+              "/nowhere/XTRN.DAT is no drop file this door reads: it reads DOOR.SYS, DOOR32.SYS, SFDOORS.DAT, "
+              "CHAIN.TXT, DORINFOn.DEF, CALLINFO.BBS and PCBOARD.SYS.\n");
+    EXPECT_NE(fake::window_text().find("Please check DROP=/nowhere/XTRN.DAT on the door's command line."),
+              std::string::npos);
 }
 
 TEST(Initdoor, TheNodesCharsetReachesTheLine) {

@@ -91,7 +91,7 @@ TEST(Startup, FailuresAreToldOnTheLocalScreen) {
         {"a drop file of no known kind",
          kestrel_ini(dir(4) + "/EXITINFO.BBS"),
          "",
-         {"Configuration Error.  Check KESTREL.INI file statement: bbs data=EXITINFO.BBS"}},
+         {"/EXITINFO.BBS is no drop file this door reads"}},
         {"a DOOR32.SYS whose socket is not there",
          kestrel_ini(dir(5) + "/DOOR32.SYS"),
          "",
