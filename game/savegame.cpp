@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "door/config.h"
 #include "door/door.h"
 #include "door/numbers.h"
 #include "door/session_log.h"
 #include "game/errtrap.h"
 #include "game/gamerec.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/run_error.h"
 #include "platform/system.h"
@@ -150,6 +152,13 @@ void set_game_dir() {
     const size_t cut = ini.find_last_of("\\/");
     GameDir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
     if (!platform::dir_exists(GameDir)) platform::make_dir(GameDir);
+    // A directory the board's user cannot write is found now, not when the
+    // caller's first save fails.
+    if (const std::string why = platform::dir_unwritable(GameDir); !why.empty()) {
+        const Cp437 note = "The game directory " + GameDir + " cannot be written (" + why + "): saves will fail.";
+        door::error_log_line(note);
+        platform::stderr_note(note);
+    }
 }
 
 Cp437 caller_file_name(std::string_view first_name, std::string_view last_name) {

@@ -43,6 +43,10 @@ constexpr unsigned kNewDirMode = 0750;
 // cannot, or when another user's link stands in its place.
 void make_dir(std::string_view path);
 
+// Whether the door can make a file in the directory, tried as a save
+// would (a file made and removed again): empty when it can, else why not.
+std::string dir_unwritable(std::string_view path);
+
 // Where a file at path is written: the directory that holds it, open (the
 // descriptor is the caller's to close), and its name in there, every link
 // on the way followed only when it is the door's own user's or root's.

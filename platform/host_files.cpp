@@ -236,6 +236,15 @@ bool dir_exists(std::string_view path) {
     }
 }
 
+std::string dir_unwritable(std::string_view path) {
+    const std::string name = host_path(path) + "/.plumhall-" + std::to_string(posix::getpid()) + ".try";
+    int fd = posix::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) return std::strerror(errno);
+    posix::close(fd);
+    posix::unlink(name.c_str());
+    return "";
+}
+
 void make_dir(std::string_view path) {
     std::string p = host_path(path);
     Walk walk{"make directory " + p};

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "fake/door_fixture.h"
+#include "fake/fake_platform.h"
 #include "fake/in_child.h"
 #include "fake/scratch_dir.h"
 #include "fake/screen_text.h"
@@ -177,6 +178,38 @@ TEST_F(GameDirectory, ADirectoryThatCannotBeMadeIsARunTimeFailure) {
     door::Door.CurRoutine = "Backspace";
     EXPECT_THROW(set_game_dir(), platform::RunError);
     EXPECT_EQ(door::Door.CurRoutine, "Main");
+}
+
+// A game directory the board's user cannot write is found as the door
+// starts, and logged then, not when the caller's first save fails; the
+// call goes on. (The directory refuses a new file here as one of another
+// user refuses it to the board's.)
+TEST_F(GameDirectory, AnUnwritableDirectoryIsLoggedAtTheStart) {
+    fake::ScratchDir logs;
+    const fs::path was = fs::current_path();
+    fs::current_path(logs.path());
+    fake::set_env("KESTREL", dir_ + "/KESTREL.INI");
+    door::Door.ProgTitle = "The Plumhall";
+    fake::before_sys(fake::Sys::kOpen, [](const char* path) {
+        fake::fail_sys(fake::Sys::kOpen,
+                       std::string_view(path).find("/PLUMHALL/") != std::string_view::npos ? EACCES : 0);
+    });
+    EXPECT_NO_THROW(set_game_dir());
+    fake::before_sys(fake::Sys::kOpen, nullptr);
+    fake::fail_sys(fake::Sys::kOpen, 0);
+    fs::current_path(was);
+    const std::string log = read_all(fs::path(logs.path()) / "ERROR.LOG");
+    EXPECT_EQ(log, "05-05-1996 10:00:00 The Plumhall: The game directory " + dir_ +
+                       "/PLUMHALL cannot be written (Permission denied): saves will fail.\r\n");
+    EXPECT_EQ(fake::stderr_text(), "plumhall: The game directory " + dir_ +
+                                       "/PLUMHALL cannot be written (Permission denied): saves will fail.\n");
+    // A directory it can write leaves nothing behind and logs nothing.
+    fs::current_path(logs.path());
+    fs::remove(fs::path(logs.path()) / "ERROR.LOG");
+    set_game_dir();
+    fs::current_path(was);
+    EXPECT_FALSE(fs::exists(fs::path(logs.path()) / "ERROR.LOG"));
+    EXPECT_TRUE(fs::is_empty(dir_ + "/PLUMHALL"));
 }
 
 TEST_F(GameDirectory, ADoorStartedWithIniAloneKeepsItsGamesBesideThatFile) {
