@@ -46,6 +46,8 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
+    "  --                every word after it is the door's, even one that\n"
+    "                    begins with a dash\n"
     "\n"
     "Environment:\n"
     "  KESTREL           the full path of KESTREL.INI (INI= wins over it)\n"
@@ -87,7 +89,8 @@ constexpr std::string_view kHelp =
     "                           current directory, else beside KESTREL.INI\n"
     "                           (appended)\n"
     "\n"
-    "Exit status: 0 whenever the call ends, 2 for an unknown option.\n"
+    "Exit status: 0 whenever the call ends, 2 for an unknown option, 1 when\n"
+    "this help or the version cannot be written.\n"
     "plumhall spy: 0 when detached or the call ends, 1 when it cannot attach,\n"
     "2 for a bad command line.\n"
     "\n"
@@ -98,9 +101,19 @@ constexpr std::string_view kVersion = "plumhall (The Plumhall) " PLUMHALL_VERSIO
                                       "Copyright (c) 2026 The Plumhall developers\n"
                                       "MIT License: free to use, change and share; there is NO WARRANTY.\n";
 
-void put(std::string_view text, std::FILE* to) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fflush(to);
+// False when the text did not all go out (a full disk, a closed pipe): a
+// --help that was not written is a failure, not a success.
+bool put(std::string_view text, std::FILE* to) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+    return std::fflush(to) == 0 && written && std::ferror(to) == 0;
+}
+
+// The answer to --help or --version: 0 when it was written, else 1 with
+// one line on standard error.
+int answer(std::string_view text) {
+    if (put(text, stdout)) return 0;
+    put("plumhall: the answer could not be written to standard output\n", stderr);
+    return 1;
 }
 
 }  // namespace
@@ -117,14 +130,8 @@ int command_options(int argc, char** argv) {
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             if (word.empty() || word[0] != '-') continue;
             if (word == "--") return -1;
-            if (word == "--help") {
-                put(kHelp, stdout);
-                return 0;
-            }
-            if (word == "--version") {
-                put(kVersion, stdout);
-                return 0;
-            }
+            if (word == "--help") return answer(kHelp);
+            if (word == "--version") return answer(kVersion);
             // A door's words never begin with a dash: this is a mistyped
             // option, and the door must not start on it.
             put("plumhall: unknown option '" + std::string(word) + "'; try 'plumhall --help'\n", stderr);

@@ -84,6 +84,20 @@ TEST(Cli, VersionAndHelpAnswerAndTouchNothing) {
     }
 }
 
+// An answer that does not reach its reader (a full disk, a closed pipe) is
+// a failure, said on standard error; the help names "--" among the options.
+TEST(Cli, AnAnswerThatCannotBeWrittenIsAFailure) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        Answer a = answer(std::string(option) + " >/dev/full");
+        EXPECT_EQ(a.code, 1);
+        EXPECT_EQ(screen_row(a.screen, 1), "plumhall: the answer could not be written to standard output") << a.screen;
+        EXPECT_EQ(a.files, "");
+    }
+    Answer help = answer("--help >out");
+    EXPECT_NE(help.out.find("\n  --                every word after it is the door's"), std::string::npos) << help.out;
+}
+
 TEST(Cli, AWordThatLooksLikeAnOptionIsRefused) {
     struct {
         const char* args;
