@@ -12,9 +12,10 @@ secs=${1:-10}
 bin=$(realpath "${2:-build/plumhall}")
 kind=${3:-local}
 top=$(cd "$(dirname "$0")/.." && pwd)
-sock=idle-bench-$$
 work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# The tmux server's socket lies in the scratch directory and goes with it.
+sock=$work/tmux.sock
+trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 case "$kind" in
     local) ini=$top/example/KESTREL.INI ;;
@@ -33,11 +34,11 @@ case "$kind" in
     *) echo "the kind is local or caller" >&2; exit 2 ;;
 esac
 
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "cd $work && KESTREL=$ini exec $bin"
+tmux -S "$sock" -f /dev/null new-session -d -x 80 -y 25 "cd $work && KESTREL=$ini exec $bin"
 sleep 2
 # Where the door waits: the last line it drew.
-at=$(tmux -L "$sock" capture-pane -p | awk 'NF {line = $0} END {print line}')
-pid=$(tmux -L "$sock" list-panes -F '#{pane_pid}')
+at=$(tmux -S "$sock" capture-pane -p | awk 'NF {line = $0} END {print line}')
+pid=$(tmux -S "$sock" list-panes -F '#{pane_pid}')
 # Nanoseconds on the processor, from the scheduler's own accounting.
 read_cpu() { awk '{print $1}' "/proc/$pid/schedstat"; }
 read_wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/status"; }

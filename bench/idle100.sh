@@ -9,9 +9,10 @@ set -euo pipefail
 doors=${1:-100}
 secs=${2:-10}
 bin=$(realpath "${3:-build/plumhall}")
-sock=idle100-bench-$$
 work=$(mktemp -d)
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# The tmux server's socket lies in the scratch directory and goes with it.
+sock=$work/tmux.sock
+trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 ini=$work/KESTREL.INI
 {
@@ -21,15 +22,15 @@ ini=$work/KESTREL.INI
 # DOOR.SYS: a caller on COM1 at 38400 with an hour left.
 printf '%s\r\n' COM1: 38400 8 1 N Y N N Y "PAT CALLER" Town 555 555 pw 10 5 01/01/96 3600 60 GR 24 >"$work/door.sys"
 
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s idle "sleep 100000"
+tmux -S "$sock" -f /dev/null new-session -d -x 80 -y 25 -s idle "sleep 100000"
 for ((n = 1; n <= doors; n++)); do
-    tmux -L "$sock" new-window -d -t idle "cd $work && KESTREL=$ini exec $bin NODE=$n"
+    tmux -S "$sock" new-window -d -t idle "cd $work && KESTREL=$ini exec $bin NODE=$n"
 done
 # Every door at its question, or the stretch would time their start.
 for ((tries = 0; tries < 100; tries++)); do
     waiting=0
-    for w in $(tmux -L "$sock" list-windows -t idle -F '#{window_index}'); do
-        tmux -L "$sock" capture-pane -p -t "idle:$w" | grep -q 'Care For Instructions' && waiting=$((waiting + 1))
+    for w in $(tmux -S "$sock" list-windows -t idle -F '#{window_index}'); do
+        tmux -S "$sock" capture-pane -p -t "idle:$w" | grep -q 'Care For Instructions' && waiting=$((waiting + 1))
     done
     ((waiting >= doors)) && break
     sleep 0.2
@@ -39,7 +40,7 @@ if ((waiting < doors)); then
     exit 1
 fi
 sleep 1
-pids=$(tmux -L "$sock" list-panes -s -t idle -F '#{pane_pid} #{pane_current_command}' | awk '$2 != "sleep" {print $1}')
+pids=$(tmux -S "$sock" list-panes -s -t idle -F '#{pane_pid} #{pane_current_command}' | awk '$2 != "sleep" {print $1}')
 # Nanoseconds on the processor and voluntary switches, summed over the doors.
 read_cpu() { for p in $pids; do awk '{print $1}' "/proc/$p/schedstat"; done | awk '{s += $1} END {print s}'; }
 read_wakes() { for p in $pids; do awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$p/status"; done | awk '{s += $1} END {print s}'; }

@@ -18,14 +18,20 @@ public:
     explicit CallerPane(const std::string& command = "sleep 100000") {
         static std::atomic<int> serial{0};
         name_ = "plumhall-caller-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        socket_ = "/tmp/" + name_ + ".sock";
         ok_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -s caller " + quote(command) + " \\; set -g status off")
                   .status == 0;
     }
-    ~CallerPane() { hang_up(); }
+    ~CallerPane() {
+        hang_up();
+        ::unlink(socket_.c_str());
+    }
     CallerPane(const CallerPane&) = delete;
     CallerPane& operator=(const CallerPane&) = delete;
 
     bool ok() const { return ok_; }
+    // The tmux server's socket, removed as the pane goes.
+    const std::string& socket() const { return socket_; }
     std::string tty() {
         std::string out = tmux("display-message -p -t caller '#{pane_tty}'").output;
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -52,8 +58,9 @@ public:
     void hang_up() { tmux("kill-server"); }
 
 private:
-    Shell tmux(const std::string& args) { return sh("tmux -L " + quote(name_) + " " + args + " 2>/dev/null"); }
+    Shell tmux(const std::string& args) { return sh("tmux -S " + quote(socket_) + " " + args + " 2>/dev/null"); }
     std::string name_;
+    std::string socket_;  // the server's, removed as the pane goes
     bool ok_ = false;
 };
 

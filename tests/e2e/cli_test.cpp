@@ -56,9 +56,10 @@ Answer answer(const std::string& args) {
     t.wait_for("DONE>");
     a.screen = t.screen();
     a.out = t.file("out").value_or("");
-    a.files = sh("cd " + quote(t.dir()) + " && ls -A | grep -v -x -e tmux.conf -e pid -e rc -e stty.before -e " +
-                 "stty.after -e out -e err")
-                  .output;
+    a.files =
+        sh("cd " + quote(t.dir()) + " && ls -A | grep -v -x -e tmux.conf -e tmux.sock -e pid -e rc -e stty.before -e " +
+           "stty.after -e out -e err")
+            .output;
     return a;
 }
 

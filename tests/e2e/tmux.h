@@ -165,8 +165,6 @@ struct Run {
 class Tmux {
 public:
     Tmux() {
-        static std::atomic<int> serial{0};
-        name_ = "plumhall-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
         char tmpl[] = "/tmp/plumhall-e2e-XXXXXX";
         const char* made = ::mkdtemp(tmpl);
         dir_ = made != nullptr ? made : "/tmp";
@@ -194,7 +192,7 @@ public:
         std::string script = "cd " + quote(dir_) + " || exit; stty -a > stty.before; sh -c " + quote(door) +
                              "; echo $? > rc; stty -a > stty.after; printf 'DONE> '; exec sleep 3600";
         std::string cmd = "new-session -d -x 80 -y 25 -s door " + quote("sh -c " + quote(script));
-        return sh("tmux -L " + quote(name_) + " -f " + quote(dir_ + "/tmux.conf") + " " + cmd + " 2>&1").status == 0;
+        return sh("tmux -S " + quote(socket()) + " -f " + quote(dir_ + "/tmux.conf") + " " + cmd + " 2>&1").status == 0;
     }
 
     // Keys by tmux's names: "F1", "C-F10", "Up", "Enter", "C-c", or text.
@@ -241,8 +239,11 @@ public:
 
     std::optional<std::string> file(const std::string& name) { return read_text(dir_ + "/" + name); }
 
+    // The server's socket lies in the scratch directory and goes with it.
+    std::string socket() const { return dir_ + "/tmux.sock"; }
+
 private:
-    Shell tmux(const std::string& args) { return sh("tmux -L " + quote(name_) + " " + args + " 2>/dev/null"); }
+    Shell tmux(const std::string& args) { return sh("tmux -S " + quote(socket()) + " " + args + " 2>/dev/null"); }
     std::optional<int> number(const std::string& name, int timeout_ms) {
         std::optional<int> value;
         wait_until(
@@ -256,7 +257,6 @@ private:
         return value;
     }
 
-    std::string name_;
     std::string dir_;
 };
 
