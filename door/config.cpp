@@ -87,6 +87,8 @@ Cp437 two_digits(int n) {
     return text;
 }
 
+}  // namespace
+
 // A text from outside (a path on the command line, a drop file's name)
 // cannot forge a record or drive the terminal the log is read on: each
 // control byte is written as its glyph, in UTF-8 as the session log has
@@ -101,8 +103,6 @@ Cp437 harmless(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 void error_log_line(const Cp437& message) {
     platform::DateTime now = platform::local_now();

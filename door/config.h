@@ -106,6 +106,10 @@ void check_bbs_name();
 // on his line where it is named, or on standard output in a run without a
 // sysop's terminal, and it stays a moment to be read.
 void startup_failure(const Cp437& message);
+// A text for a log: each control byte as its glyph in UTF-8, every other
+// byte as it is, so a path can neither forge a record nor drive the
+// terminal the log is read on.
+Cp437 harmless(std::string_view text);
 // Appends one line to ERROR.LOG: the date and time, the door and node, and
 // the message. A log that cannot be written is noted for the sysop's
 // terminal.

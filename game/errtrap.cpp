@@ -51,7 +51,10 @@ Cp437 failure_line(int16_t number) {
     return r;
 }
 
-Cp437 error_record(int16_t number) {
+// The record; what names the step that failed and the file or directory
+// it failed on ("make directory /srv/bbs/PLUMHALL"), which the sysop needs
+// to mend it: a line of its own before the closing row.
+Cp437 error_record(int16_t number, std::string_view what) {
     const door::DOORREC& d = door::Door;
     Cp437 r = "**** ERROR " + Cp437(64, '*') + kLfCr;
     r += failure_text(number);
@@ -61,6 +64,7 @@ Cp437 error_record(int16_t number) {
              two_digits(now.day) + "-" + door::num_bare(now.year) + " at " + two_digits(now.hour) + ":" +
              two_digits(now.minute) + ":" + two_digits(now.second) + "." + kLfCr;
     }
+    if (!what.empty()) r += (d.CurRoutine.empty() ? kLfCr : Cp437()) + "What failed: " + door::harmless(what) + kLfCr;
     r += Cp437(70, '*');
     return r;
 }
@@ -153,7 +157,7 @@ void ERRNOTE(const platform::RunError& failure) {
     const terminal::TextScreen before = terminal::screen();
     show_box(number);
     try {
-        door::error_log_append(error_record(number) + "\r\n");
+        door::error_log_append(error_record(number, failure.what()) + "\r\n");
     } catch (const platform::RunError& why) {
         tell_unlogged(failure_line(number), why);
     }
@@ -174,7 +178,7 @@ void ERRTRAP(const platform::RunError& failure) {
     int16_t number = failure.number();
     door::call_ending(door::CallEnd::kErrorTrap, number);
     d.CrLf = kLfCr;
-    Cp437 record = error_record(number);
+    Cp437 record = error_record(number, failure.what());
 
     d.GraphMode = 1;
     show_box(number);

@@ -221,7 +221,13 @@ TEST(Saves, UncreatableGameDirectoryEndsInTheErrorLog) {
     write_file(bbs.game_dir, "not a directory\r\n");
     ASSERT_TRUE(t.start({.env = {{"KESTREL", bbs.home + "/KESTREL.INI"}}, .args = "LOCAL FX=OFF"}));
     expect_error_trap(t);
-    expect_one_record(t.file("ERROR.LOG"), "");
+    auto log = t.file("ERROR.LOG");
+    expect_one_record(log, "");
+    // The record names what it failed on, so the sysop can mend it.
+    if (log) {
+        EXPECT_NE(log->find(" error 58 (File already exists)"), std::string::npos) << *log;
+        EXPECT_NE(log->find("\n\rWhat failed: make directory " + bbs.game_dir), std::string::npos) << *log;
+    }
     EXPECT_EQ(e2e::read_text(bbs.game_dir), "not a directory\r\n");
 }
 

@@ -23,10 +23,11 @@ namespace {
 const std::string kTop = "**** ERROR " + std::string(64, '*') + "\n\r";
 const std::string kBottom = std::string(70, '*') + "\r\n";
 
-// The trap's exit code.
-int trap(int16_t number) {
+// The trap's exit code; what is the failure's own words, as the host's
+// edge gives them (empty for a failure that names nothing).
+int trap(int16_t number, const std::string& what = "") {
     try {
-        game::ERRTRAP(platform::RunError(number, "test"));
+        game::ERRTRAP(platform::RunError(number, what));
     } catch (const fake::ProgramExit& e) {
         return e.code;
     }
@@ -65,6 +66,7 @@ TEST_F(ErrTrap, RecordByteForByte) {
         const char* routine;
         int16_t number;
         std::string record;
+        std::string what = "";
     } cases[] = {
         {"UserDirName", 53,
          kTop +
@@ -77,6 +79,17 @@ TEST_F(ErrTrap, RecordByteForByte) {
              "The Plumhall reports Kestrel run-time error 99\n\r"
              "occured in program subroutine [ Main ] on 01-02-1996 at 03:04:05.\n\r" +
              kBottom},
+        // The file or directory it failed on, a control byte in it as its glyph.
+        {"Main", 58,
+         kTop +
+             "The Plumhall reports Kestrel run-time error 58 (File already exists)\n\r"
+             "occured in program subroutine [ Main ] on 01-02-1996 at 03:04:05.\n\r"
+             "What failed: make directory /srv/bbs/PLUMHALL\u2190[2J\n\r" +
+             kBottom,
+         "make directory /srv/bbs/PLUMHALL\x1b[2J"},
+        {"", 61,
+         kTop + "The Plumhall reports Kestrel run-time error 61 (Disk full)\n\rWhat failed: append /x\n\r" + kBottom,
+         "append /x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -86,7 +99,7 @@ TEST_F(ErrTrap, RecordByteForByte) {
         fake::set_time({1996, 1, 2, 3, 4, 5, 0});
         fake::local_type("x");  // no countdown
         fs::remove(dir / "ERROR.LOG");
-        EXPECT_EQ(trap(c.number), 0);
+        EXPECT_EQ(trap(c.number, c.what), 0);
         EXPECT_EQ(log(), c.record);
         EXPECT_EQ(Door.CrLf, "\n\r");
     }
