@@ -104,6 +104,10 @@ bool answers_utf8(int64_t limit) {
     return cursor_column(answer) == 2;
 }
 
+// The cursor request's wait, in hundredths of a second: the terminal's
+// character set is asked within it, once it is known to speak ANSI.
+constexpr int64_t kCursorWait = 200;
+
 // Erases the three characters a terminal without the feature prints.
 void erase_query() {
     terminal::scr_locate(1, 3);
@@ -125,9 +129,6 @@ void DETECT() {
     // A RIP terminal draws code page 437, whatever the node says.
     if (!Door.RipActive.empty()) platform::com_charset(platform::Charset::kCp437);
     const bool ask_charset = Config.LineCharset == NodeCharset::kAuto && Door.RipActive.empty();
-    // The cursor request's wait: the terminal's character set is asked
-    // within it, once it is known to speak ANSI.
-    constexpr int64_t kCursorWait = 200;
     int64_t waited = 0;
     if (Door.GraphMode != 1) {
         platform::COMPURGE();
@@ -141,6 +142,11 @@ void DETECT() {
     }
     if (ask_charset && Door.GraphMode == 1 && answers_utf8(kCursorWait - waited))
         platform::com_charset(platform::Charset::kUtf8);
+}
+
+void detect_charset() {
+    if (Config.LineCharset != NodeCharset::kAuto || !Door.RipActive.empty() || Door.GraphMode != 1) return;
+    if (answers_utf8(kCursorWait)) platform::com_charset(platform::Charset::kUtf8);
 }
 
 }  // namespace door

@@ -140,6 +140,9 @@ void CHATCHAR(int16_t key);
 // A chat line starts afresh (tests).
 void chat_reset();
 void DETECT();
+// With the terminal test off, CHARSET=AUTO still asks a caller whom the
+// drop file says speaks ANSI whether his terminal takes UTF-8.
+void detect_charset();
 void WAITRPLY(int16_t secs, Cp437& reply);
 
 // ---- Strings and files (strings.cpp) ----

@@ -443,7 +443,12 @@ void INITDOOR() {
 
     if (Door.LocalMode == 1) need_a_terminal();
     open_spy();
-    if (Door.RipActive.empty() && Door.LocalMode == 0 && upper(Config.DetectSetting) != "OFF") DETECT();
+    if (Door.RipActive.empty() && Door.LocalMode == 0) {
+        if (upper(Config.DetectSetting) != "OFF")
+            DETECT();
+        else
+            detect_charset();
+    }
     STATUS(0);
     name_multitaskers();
     begin_the_call();

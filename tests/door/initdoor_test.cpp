@@ -663,3 +663,30 @@ TEST(Initdoor, ControlBytesInAPathAreHarmlessInTheErrorLog) {
         log,
         "05-05-1996 10:00:00 The Plumhall node 1: Could Not Read /no/x\u2190[2J\u266a\u25d901-01\u2302/DOOR.SYS\r\n");
 }
+
+// CHARSET=AUTO with the terminal test off: the drop file says the caller
+// speaks ANSI, so the door still asks whether his terminal takes UTF-8;
+// one whose drop file says plain text is not asked.
+TEST(Initdoor, AutoAsksWithTheTerminalTestOff) {
+    const std::string asked = "\r\x1b[K\xC3\xA4\x1b[6n\r  \r";
+    struct {
+        const char* what;
+        std::string drop, answer;
+        platform::Charset charset;
+        bool asks;
+    } cases[] = {
+        {"a UTF-8 terminal", door32_sys(), "\x1b[1;2R", platform::Charset::kUtf8, true},
+        {"a single-byte terminal", door32_sys(), "\x1b[1;3R", platform::Charset::kCp437, true},
+        {"no answer", door32_sys(), "", platform::Charset::kCp437, true},
+        {"plain text in the drop file", door32_sys({{10, "0"}}), "\x1b[1;2R", platform::Charset::kCp437, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started run = start("NODE1 CHARSET=AUTO\r\n", c.drop, "", "door32.sys", [&] {
+            if (!c.answer.empty()) fake::caller_type(c.answer, 100);
+        });
+        EXPECT_EQ(run.exit_code, -1);
+        EXPECT_EQ(fake::line_charset(), c.charset);
+        EXPECT_EQ(fake::sent().starts_with(asked), c.asks) << fake::sent();
+    }
+}
