@@ -3,6 +3,9 @@
 // with the caller on standard input and output, the run is headless: the
 // local screen lives in memory only and no local key is read.
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -21,7 +24,6 @@
 #include "platform/host_spy.h"
 #include "platform/host_terminals.h"
 #include "platform/serial.h"
-#include "terminal/cp437.h"
 #include "terminal/keydecode.h"
 #include "terminal/render.h"
 #include "terminal/screen.h"
@@ -54,6 +56,73 @@ struct Console {
 };
 
 Console con;
+
+// The code point of each byte from 0x80 up in a single-byte set the C
+// library can convert; 0 where it has none, or is no single-byte set (a
+// lead byte alone is no character), and everywhere for a set it does not
+// know: the terminal then gets plain ASCII.
+terminal::HighHalf high_half_of(const std::string& codeset) {
+    terminal::HighHalf set{};
+    iconv_t cd = ::iconv_open("UTF-32LE", codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return set;
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char out[8];
+        char* in_p = &in;
+        size_t in_left = 1;
+        char* out_p = reinterpret_cast<char*>(out);
+        size_t out_left = sizeof out;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a stateful set starts afresh
+        if (::iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) || in_left != 0 ||
+            sizeof out - out_left != 4)
+            continue;
+        set[b - 0x80] =
+            static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
+    }
+    ::iconv_close(cd);
+    return set;
+}
+
+// The locale's name as the environment gives it, for when the C library
+// has no such locale: the first of LC_ALL, LC_CTYPE and LANG that is set.
+std::string environment_locale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+// The terminal's character set, as its locale names it; looked at once.
+const terminal::ConsoleCharset& console_charset() {
+    static const terminal::ConsoleCharset charset = [] {
+        // Only the codeset is wanted: the door's text is code page 437 bytes,
+        // and the C library's letters (toupper and the like) stay those of
+        // the locale the door had.
+        const std::string before = ::setlocale(LC_CTYPE, nullptr);
+        const char* chosen = ::setlocale(LC_CTYPE, "");
+        const std::string name = chosen != nullptr ? chosen : environment_locale();
+        const std::string codeset = chosen != nullptr ? ::nl_langinfo(CODESET) : "";
+        ::setlocale(LC_CTYPE, before.c_str());
+        const terminal::LocaleSet set = terminal::console_set_of(name, codeset);
+        switch (set.set) {
+            case terminal::ConsoleSet::kUtf8: return terminal::utf8_console();
+            case terminal::ConsoleSet::kCp437: return terminal::single_byte_console(terminal::cp437_high_half());
+            case terminal::ConsoleSet::kOther: return terminal::single_byte_console(high_half_of(set.codeset));
+        }
+        return terminal::utf8_console();
+    }();
+    return charset;
+}
+
+// A decoder for the terminal's keys, in its character set.
+terminal::KeyDecoder fresh_decoder(terminal::TermFamily family) {
+    terminal::KeyDecoder d;
+    d.family = family;
+    d.single_byte = !console_charset().utf8;
+    d.high_keys = console_charset().keys;
+    return d;
+}
 
 // What the signal handlers see of it.
 volatile sig_atomic_t sig_fd = -1;
@@ -150,8 +219,7 @@ bool console_open() {
     sig_saved = t;
     sig_fd = fd;
     const char* term = std::getenv("TERM");
-    con.decoder = terminal::KeyDecoder{};
-    con.decoder.family = terminal::term_family(term != nullptr ? term : "");
+    con.decoder = fresh_decoder(terminal::term_family(term != nullptr ? term : ""));
     take_console();
     return con.fd >= 0;
 }
@@ -201,7 +269,7 @@ void draw_console() {
         resized = 0;
         con.drawn.valid = false;  // the terminal reflowed or cleared: all again
     }
-    std::string bytes = terminal::render_screen(terminal::screen(), con.drawn);
+    std::string bytes = terminal::render_screen(terminal::screen(), con.drawn, console_charset());
     if (!bytes.empty()) write_all(bytes);
 }
 
@@ -308,9 +376,7 @@ void console_suspend() {
     if (!console_open() || !con.taken) return;
     give_back();
     // A sequence half typed before the shell is not finished after it.
-    terminal::TermFamily family = con.decoder.family;
-    con.decoder = terminal::KeyDecoder{};
-    con.decoder.family = family;
+    con.decoder = fresh_decoder(con.decoder.family);
 }
 
 void console_resume() {
@@ -321,7 +387,7 @@ void console_resume() {
 void console_exit_note(std::string_view text) {
     // Every byte as its glyph, as the local screen shows it: text from the
     // configuration or a drop file cannot drive the sysop's terminal.
-    for (char c : text) terminal::append_utf8(con.exit_note, terminal::cp437_to_unicode(static_cast<unsigned char>(c)));
+    for (char c : text) con.exit_note += console_charset().glyphs[static_cast<unsigned char>(c)];
     con.exit_note += "\r\n";
 }
 

@@ -281,6 +281,10 @@ void put_scan(KeyQueue& out, unsigned char scan) { key_put(out, LocalKey{LocalKe
 
 // A byte outside any sequence: a character, or part of one in UTF-8.
 void feed_plain(KeyDecoder& d, unsigned char b, KeyQueue& out) {
+    if (d.single_byte && b >= 0x80) {
+        if (unsigned char ch = d.high_keys[b - 0x80]; ch != 0) put_char(out, ch);
+        return;
+    }
     if (d.utf8_left > 0) {
         if ((b & 0xC0) == 0x80) {
             d.utf8_cp = (d.utf8_cp << 6) | (b & 0x3F);

@@ -57,6 +57,11 @@ struct KeyDecoder {
     char32_t utf8_cp = 0;     // the character being assembled
     int utf8_left = 0;        // continuation bytes still to come
     int utf8_len = 0;         // its length in bytes
+    // A terminal in a single-byte set (code page 437, Latin-1) sends each
+    // character as one byte: from 0x80 up, the code page 437 character
+    // each stands for, 0 for none. Otherwise those bytes are UTF-8.
+    bool single_byte = false;
+    std::array<unsigned char, 128> high_keys{};
 };
 
 // One byte from the terminal; the keys it completes go to out.

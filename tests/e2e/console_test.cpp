@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "caller_pane.h"
 #include "play.h"
 #include "tmux.h"
 
@@ -77,4 +78,51 @@ TEST(Console, ExitNoteCannotDriveTheTerminal) {
     EXPECT_NE(after.find("/nowhere/\u2190[41mRED\u25d9LINE.INI not found!"), std::string::npos) << after;
     size_t red = after.find("41m");
     EXPECT_EQ(after.find("41m", red + 1), std::string::npos) << after;  // no red background anywhere
+}
+
+// A sysop's terminal in code page 437 (luit here, as a Linux console with
+// a code page 437 font would be), in a locale whose name does not say its
+// set: only the C library's answer tells the door, which then sends the
+// picture's bytes as they are. luit shows them as the pane's UTF-8; had
+// the door sent UTF-8, each of its bytes would be a glyph of its own
+// ("ΓûÇ" for a half block).
+TEST(Console, CodePage437LocaleGetsTheScreensBytes) {
+    e2e::Tmux scratch;  // only for its directory
+    const std::string dir = scratch.dir();
+    e2e::Shell made = e2e::sh("mkdir " + e2e::quote(dir + "/locales") + " && localedef -i en_US -f IBM437 " +
+                              e2e::quote(dir + "/locales/sysop") + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    e2e::write_file(dir + "/KESTREL.INI", "BBS NAME=End To End BBS\r\nBBS TYPE=LOCAL\r\nNODES=1\r\nNODE1=DOOR.SYS\r\n");
+    // LC_ALL names the locale over the LANG around the test.
+    const std::string door = "cd " + e2e::quote(dir) + " && exec env LOCPATH=" + e2e::quote(dir + "/locales") +
+                             " LC_ALL=sysop KESTREL=" + e2e::quote(dir + "/KESTREL.INI") + " " +
+                             e2e::quote(PLUMHALL_BINARY) + " FX=OFF";
+    e2e::CallerPane sysop("luit -encoding CP437 -- sh -c " + e2e::quote(door));
+    ASSERT_TRUE(sysop.ok());
+    ASSERT_TRUE(sysop.wait_for("Care For Instructions? (Y/n) :")) << sysop.screen();
+    // Rows of the welcome picture: light and medium shade, dark shade, the
+    // full block, its right and lower halves.
+    auto drawn = [](std::string_view letters) {
+        std::string out;
+        for (char c : letters) {
+            switch (c) {
+                case 'k':
+                case '-': out += "\u2591"; break;
+                case 'K':
+                case '+': out += "\u2592"; break;
+                case '%': out += "\u2593"; break;
+                case '#': out += "\u2588"; break;
+                case ']': out += "\u2590"; break;
+                case 'N': out += "\u2584"; break;
+                default: out += c;
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(sysop.row(12), drawn("     kK-++%%%%%%%%%%%%%######################]            k")) << sysop.screen();
+    EXPECT_EQ(sysop.row(15), drawn("     kK-++%%%%%%%%%%%%%%###############NNNN                 k")) << sysop.screen();
+    EXPECT_EQ(sysop.screen().find("\u0393\u00fb"), std::string::npos) << sysop.screen();
+    // The keys come through luit's code page 437 as ever.
+    sysop.send_line("n");
+    EXPECT_TRUE(sysop.wait_for("You are in the Front Room.")) << sysop.screen();
 }

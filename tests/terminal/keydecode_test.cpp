@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/render.h"
+
 using terminal::KeyDecoder;
 using terminal::KeyQueue;
 using terminal::LocalKey;
@@ -223,4 +225,38 @@ TEST(KeyDecode, Utf8AtTheEndsOfEveryRange) {
             {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xF4\x90\x80\x80x", {'x'}},  // four bytes, past Unicode
         },
         TermFamily::kXterm);
+}
+
+// A terminal in a single-byte set sends each character as one byte, not as
+// UTF-8: under code page 437 the byte is the key itself, under Latin-1 the
+// Latin-1 letter's code page 437 twin. A byte the PC has no key for is
+// dropped, and the sequences are read as ever.
+TEST(KeyDecode, SingleByteTerminals) {
+    terminal::HighHalf latin1{};
+    for (int b = 0x80; b < 0x100; ++b) latin1[b - 0x80] = static_cast<char32_t>(b);
+    struct {
+        const char* set;
+        terminal::HighHalf high;
+        std::string_view bytes;
+        std::vector<int> keys;
+    } cases[] = {
+        {"CP437", terminal::cp437_high_half(), "\x82\x9B\xDB\xFF", {0x82, 0x9B, 0xDB, 0xFF}},
+        {"CP437", terminal::cp437_high_half(), "\xC3\xA9", {0xC3, 0xA9}},  // two keys, never é
+        {"CP437", terminal::cp437_high_half(), "\xE1x", {0xE1, 'x'}},
+        {"CP437", terminal::cp437_high_half(), "\x1b[A\x1b\x82", {X(72), 27, 0x82}},
+        {"Latin-1", latin1, "\xE9\xFC\xB0\xA0", {0x82, 0x81, 0xF8, 0xFF}},
+        {"Latin-1", latin1, "\x85\xA4\xABz", {0xAE, 'z'}},  // a C1 code and the currency sign go
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set + testing::PrintToString(std::string(c.bytes)));
+        terminal::ConsoleCharset cs = terminal::single_byte_console(c.high);
+        KeyDecoder d;
+        d.single_byte = true;
+        d.high_keys = cs.keys;
+        KeyQueue q;
+        terminal::key_feed(d, c.bytes, q);
+        EXPECT_FALSE(terminal::key_pending(d));
+        terminal::key_wait_over(d, q);
+        EXPECT_EQ(drain(q), c.keys);
+    }
 }
