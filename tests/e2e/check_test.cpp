@@ -155,7 +155,9 @@ TEST(Check, TellsASetupLineByLineAndLeavesItAsItWas) {
             EXPECT_NE(out.find(line), std::string::npos) << line << "\n---\n" << out;
         }
         EXPECT_EQ(t.file("err").value_or("?"), "");
-        // No directory made, no log line, no ERROR.LOG, no spy socket.
+        // No directory made, no log line, no ERROR.LOG, no spy socket, and
+        // the terminal, which the check only looks at, as it was.
         EXPECT_EQ(listing(t.dir()), before[i]);
+        EXPECT_EQ(t.file("stty.after"), t.file("stty.before"));
     }
 }
