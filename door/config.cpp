@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/check.h"
 #include "door/door.h"
 #include "door/numbers.h"
 #include "platform/clock.h"
@@ -159,7 +160,8 @@ void tell_caller() {
     platform::COMCLOSE();
 }
 
-// Why a file could not be read, in words.
+}  // namespace
+
 Cp437 read_failure(int err) {
     switch (err) {
         case EINVAL: return "it is not a regular file";
@@ -167,8 +169,6 @@ Cp437 read_failure(int err) {
         default: return std::strerror(err);
     }
 }
-
-}  // namespace
 
 void end_start() { platform::exit_program(0); }
 
@@ -225,13 +225,17 @@ PortSettings port_settings(int port) {
     return Config.PortTable[static_cast<size_t>(port)];
 }
 
-void read_environment() {
+bool config_named() {
     // Paths keep their case: the host's file system tells KESTREL.INI from
     // kestrel.ini.
     Door.IniPath = platform::env_value("KESTREL");
-    if (!Door.IniPath.empty()) return;
+    if (!Door.IniPath.empty()) return true;
     // INI= alone names the file as well as the variable does.
-    if (!up_to_blank(command_value("INI=").value_or("")).empty()) return;
+    return !up_to_blank(command_value("INI=").value_or("")).empty();
+}
+
+void read_environment() {
+    if (config_named()) return;
     terminal::CLRTOP();
     GAPPUTS("\r\n\r\n");
     platform::beep();
@@ -243,7 +247,7 @@ void read_environment() {
     end_start();
 }
 
-void find_config() {
+void locate_config() {
     // The words are whole words of the command line; the paths after them
     // are taken as they were typed.
     if (std::optional<Cp437> ini = command_value("INI=")) Door.IniPath = up_to_blank(*ini);
@@ -255,6 +259,15 @@ void find_config() {
     // main file.
     Cp437 alt = command_value("ALT=").value_or("");
     Config.OpenPath = alt.empty() ? Door.IniPath : alt;
+}
+
+int16_t command_node() {
+    std::optional<Cp437> node = command_value("NODE=");
+    return node ? text_number(*node) : int16_t{1};
+}
+
+void find_config() {
+    locate_config();
     if (NOFILE(platform::find_file(Config.OpenPath)) == 1) {
         terminal::CLRTOP();
         platform::beep();
@@ -267,8 +280,7 @@ void find_config() {
         GAPPUTS("\r\n");
         end_start();
     }
-    std::optional<Cp437> node = command_value("NODE=");
-    Door.NodeNum = node ? text_number(*node) : int16_t{1};
+    Door.NodeNum = command_node();
 }
 
 namespace {
@@ -346,8 +358,9 @@ void settle_config(IniValues& v) {
 
 }  // namespace
 
-void read_config() {
-    const Cp437 data = read_ini_file();
+void read_config() { read_config_text(read_ini_file()); }
+
+void read_config_text(std::string_view data) {
     std::string_view rest = data;
     std::string_view line;
     IniValues values;
@@ -374,6 +387,13 @@ void read_config() {
         if (++port > kPortCount) in_port_table = false;
     }
     settle_config(values);
+}
+
+Cp437 own_setting(std::string_view text, std::string_view key) {
+    Cp437 value;
+    std::string_view line;
+    while (next_line(text, line)) own_value(line, key, value);
+    return value;
 }
 
 void check_bbs_name() {

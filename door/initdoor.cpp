@@ -2,6 +2,7 @@
 // the terminal, the status bar and the sysop's start-up screen.
 #include <cstdio>
 
+#include "door/check.h"
 #include "door/config.h"
 #include "door/door.h"
 #include "door/dropfile.h"
@@ -76,6 +77,8 @@ size_t last_separator(const Cp437& path) { return path.find_last_of("\\/"); }
     end_start();
 }
 
+}  // namespace
+
 // Nodes count from 1: a node 0 has no line of its own.
 bool node_known() { return Door.NodeNum >= 1 && Door.NodeNum <= Door.NodeCount; }
 
@@ -91,9 +94,7 @@ bool names_a_caller() {
     return visible;
 }
 
-int16_t read_drop_file() {
-    const Cp437& name = start.DropName;
-    const Cp437& path = start.DropPath;
+std::optional<int16_t> read_drop_kind(const Cp437& name, const Cp437& path) {
     if (name == "DOOR.SYS") return RDDOORSY(path);
     if (name == "SFDOORS.DAT") return RDSFDOOR(path);
     if (name == "CHAIN.TXT") return RDCHAIN(path);
@@ -101,6 +102,60 @@ int16_t read_drop_file() {
     if (name == "PCBOARD.SYS") return RDPCBSYS(path);
     if (name == "CALLINFO.BBS") return RDCALLIN(path);
     if (name == "DOOR32.SYS") return RDDOOR32(path);
+    return std::nullopt;
+}
+
+Cp437 run_line() {
+    Cp437 word = command_value("DEVICE=").value_or("");
+    word = word.substr(0, word.find(' '));
+    return !word.empty() ? word : !Door.DropLine.empty() ? Door.DropLine : node_device(Door.NodeNum);
+}
+
+namespace {
+
+// The four ports every PC had, by number, interrupt line and address.
+bool standard_port() {
+    struct Standard {
+        int16_t port, irq, base;
+    };
+    constexpr Standard kStandard[] = {{1, 4, 0x3F8}, {2, 3, 0x2F8}, {3, 4, 0x3E8}, {4, 3, 0x2E8}};
+    for (const Standard& s : kStandard)
+        if (Door.ComPort == s.port && Door.PortIrq == s.irq && Door.PortBase == s.base) return true;
+    return false;
+}
+
+}  // namespace
+
+int16_t line_port(const NodeSettings& node) {
+    if (standard_port()) return Door.ComPort;
+    // The driver takes 5 or more as a UART's address; a FOSSIL is given the
+    // node's own port number.
+    return Door.FossilMode == 0 ? Door.PortBase : text_number(node.COMPORT);
+}
+
+DropChoice drop_choice(const NodeSettings& node) {
+    DropChoice d;
+    Cp437 named = command_value("DROP=").value_or("");
+    d.named = !named.empty();
+    d.path = d.named ? named : node.DATA;
+    size_t sep = last_separator(d.path);
+    d.dir = sep == Cp437::npos ? Cp437() : d.path.substr(0, sep);
+    d.name = upper(sep == Cp437::npos ? d.path : d.path.substr(sep + 1));
+    if (d.name.find("DORINFO") != Cp437::npos) d.name = "DORINFO";
+    if (command_has("DATA=PCBOARD.SYS")) {
+        d.name = "PCBOARD.SYS";
+        d.path = d.dir + (d.dir.empty() ? "" : "/") + "PCBOARD.SYS";
+    }
+    d.fossil = upper(node.FOSSIL) == "ON" || command_has("FOSSIL");
+    return d;
+}
+
+namespace {
+
+int16_t read_drop_file() {
+    const Cp437& name = start.DropName;
+    const Cp437& path = start.DropPath;
+    if (std::optional<int16_t> read = read_drop_kind(name, path)) return *read;
     // A file of a kind the door does not read (Synchronet's XTRN.DAT passed
     // as the drop file): its name, and the kinds there are.
     terminal::CLRTOP();
@@ -120,9 +175,7 @@ int16_t read_drop_file() {
 // there speaks telnet unless the node says TELNET=OFF. A line named so can
 // be told from the sysop's terminal, which the console may then be.
 void choose_line() {
-    Cp437 word = command_value("DEVICE=").value_or("");
-    word = word.substr(0, word.find(' '));
-    Config.Line = !word.empty() ? word : !Door.DropLine.empty() ? Door.DropLine : node_device(Door.NodeNum);
+    Config.Line = run_line();
     Config.LineTelnet = node_telnet(Door.NodeNum);
     Config.LineCharset = node_charset(Door.NodeNum);
     platform::com_select(Config.Line, Config.LineTelnet);
@@ -148,22 +201,11 @@ void need_a_terminal() {
 void open_line() {
     const NodeSettings& node = start.node;
     start.SavedPort = Door.ComPort;
-    struct Standard {
-        int16_t port, irq, base;
-    };
-    constexpr Standard kStandard[] = {{1, 4, 0x3F8}, {2, 3, 0x2F8}, {3, 4, 0x3E8}, {4, 3, 0x2E8}};
-    bool standard = false;
-    for (const Standard& s : kStandard)
-        standard = standard || (Door.ComPort == s.port && Door.PortIrq == s.irq && Door.PortBase == s.base);
-    int16_t port = Door.ComPort;
-    if (!standard) {
-        if (Door.FossilMode == 0) {
-            port = Door.PortBase;  // the driver takes 5 or more as a UART's address
-        } else {
-            Door.ComPort = text_number(node.COMPORT);
-            port = Door.ComPort;
-            start.SavedPort = Door.ComPort;
-        }
+    const int16_t port = line_port(node);
+    // Through a FOSSIL the port keeps the node's number on the screens too.
+    if (!standard_port() && Door.FossilMode == 1) {
+        Door.ComPort = port;
+        start.SavedPort = port;
     }
     if (Door.FossilMode == 1 || node.BAUD == "AUTO") Door.PortIrq = 0;
     int32_t speed = node.BAUD == "AUTO" ? 0 : Door.PortBps;
@@ -295,19 +337,13 @@ void read_setup() {
 void find_drop_file() {
     if (!node_known()) node_missing();
     start.node = node_settings(Door.NodeNum);
-    Cp437 named = command_value("DROP=").value_or("");
-    start.DropNamed = !named.empty();
-    start.DropPath = start.DropNamed ? named : start.node.DATA;
-    size_t sep = last_separator(start.DropPath);
-    Door.DropDir = sep == Cp437::npos ? Cp437() : start.DropPath.substr(0, sep);
-    start.DropName = upper(sep == Cp437::npos ? start.DropPath : start.DropPath.substr(sep + 1));
-    if (start.DropName.find("DORINFO") != Cp437::npos) start.DropName = "DORINFO";
+    const DropChoice drop = drop_choice(start.node);
+    start.DropNamed = drop.named;
+    start.DropPath = drop.path;
+    start.DropName = drop.name;
+    Door.DropDir = drop.dir;
     check_bbs_name();
-    if (command_has("DATA=PCBOARD.SYS")) {
-        start.DropName = "PCBOARD.SYS";
-        start.DropPath = Door.DropDir + (Door.DropDir.empty() ? "" : "/") + "PCBOARD.SYS";
-    }
-    if (upper(start.node.FOSSIL) == "ON" || command_has("FOSSIL")) Door.FossilMode = 1;
+    if (drop.fossil) Door.FossilMode = 1;
 }
 
 // The drop file read, or the door goes back to the BBS saying why.

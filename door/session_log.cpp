@@ -49,15 +49,20 @@ Cp437 caller_name() {
     return name.empty() ? Cp437("(no name)") : name;
 }
 
+}  // namespace
+
 // The file the log goes to: a relative path is taken from the directory of
 // KESTREL.INI, where the sysop keeps the door's other files.
-std::string log_path() {
+std::string session_log_path() {
+    if (Config.SessionLog.empty()) return "";
     const std::string path = platform::host_path(Config.SessionLog);
     if (path.starts_with('/') || Door.HomeDir.empty()) return path;
     std::string dir = platform::host_path(Door.HomeDir);
     if (!dir.ends_with('/')) dir += '/';
     return dir + path;
 }
+
+namespace {
 
 // What carries the caller, in the words of the node's DEVICE= line.
 Cp437 line_kind() {
@@ -104,12 +109,12 @@ void write_event(std::string_view text, bool last) {
     append_glyphs(line, text, kTextMax);
     line += '\n';
     // A signal that ends the door from here on leaves its own line.
-    if (!ending) platform::arm_signal_record(log_path(), who);
+    if (!ending) platform::arm_signal_record(session_log_path(), who);
     try {
         if (last)
-            platform::append_last_record(log_path(), line);
+            platform::append_last_record(session_log_path(), line);
         else
-            platform::append_record(log_path(), line);
+            platform::append_record(session_log_path(), line);
     } catch (const platform::RunError& failure) {
         // The call goes on without its log.
         if (failure_noted) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "terminal/cp437.h"
@@ -31,6 +32,10 @@ void session_event(std::string_view text);
 
 // The call has started: its minutes and the line the caller is on.
 void session_call_start();
+
+// The file the session log goes to, as the host names it; empty when
+// SESSION LOG= names none.
+std::string session_log_path();
 
 // Forgets how the call ended and a log that could not be written (tests).
 void session_reset();

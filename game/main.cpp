@@ -3,6 +3,7 @@
 #include <new>
 
 #include "door/door.h"
+#include "game/check_command.h"
 #include "game/errtrap.h"
 #include "game/plumhall.h"
 #include "game/spy_command.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     platform::install_signal_handlers();
     if (game::is_spy_command(argc, argv)) return game::spy_command(argc, argv);
+    if (game::is_check_command(argc, argv)) return game::check_command(argc, argv);
     if (int code = game::command_options(argc, argv); code >= 0) return code;
     platform::set_command_line(argc, argv);
     door::Door.ProgTitle = "The Plumhall";

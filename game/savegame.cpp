@@ -140,17 +140,21 @@ Cp437 old_file_name(std::string_view first_name, std::string_view last_name, std
 
 }  // namespace
 
-void set_game_dir() {
+Cp437 game_dir_path() {
     // The directory that holds KESTREL.INI, separator and case kept; the
     // game's own folder is made inside it. A door started with INI= alone
     // takes that file's directory. The door's HomeDir is the configuration's
-    // to write and is left as it read it. A failure here is the program
-    // entry's.
-    door::Door.CurRoutine = "Main";
+    // to write and is left as it read it.
     Cp437 ini = platform::env_value("KESTREL");
     if (ini.empty()) ini = door::Door.IniPath;
     const size_t cut = ini.find_last_of("\\/");
-    GameDir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+    return platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+}
+
+void set_game_dir() {
+    // A failure here is the program entry's.
+    door::Door.CurRoutine = "Main";
+    GameDir = game_dir_path();
     if (!platform::dir_exists(GameDir)) platform::make_dir(GameDir);
     // A directory the board's user cannot write is found now, not when the
     // caller's first save fails.

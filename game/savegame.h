@@ -14,6 +14,8 @@ extern Cp437 GameDir;
 // GameDir from the KESTREL variable, else from the configuration's path;
 // made when it is missing. Once per run, before the first game.
 void set_game_dir();
+// Where set_game_dir puts GameDir, as the host names it; nothing is made.
+Cp437 game_dir_path();
 
 // The whole command line was SAVE: asks for the area and writes the file.
 void SAVEGAME();

@@ -47,6 +47,12 @@ void make_dir(std::string_view path);
 // would (a file made and removed again): empty when it can, else why not.
 std::string dir_unwritable(std::string_view path);
 
+// Whether the door can append to the file at path, tried without writing:
+// an existing file is opened for appending and closed again (it keeps its
+// bytes and its times), a missing one is tried in its directory as
+// dir_unwritable does. Empty when it can, else why not.
+std::string file_unwritable(std::string_view path);
+
 // Where a file at path is written: the directory that holds it, open (the
 // descriptor is the caller's to close), and its name in there, every link
 // on the way followed only when it is the door's own user's or root's.

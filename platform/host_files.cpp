@@ -245,6 +245,18 @@ std::string dir_unwritable(std::string_view path) {
     return "";
 }
 
+std::string file_unwritable(std::string_view path) {
+    const std::string p = host_path(path);
+    // Non-blocking, so a FIFO in its place is refused, never waited on.
+    int fd = posix::open(p.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return dir_unwritable(dir_part(p));
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    const bool regular = posix::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    posix::close(fd);
+    return regular ? "" : "it is not a regular file";
+}
+
 void make_dir(std::string_view path) {
     std::string p = host_path(path);
     Walk walk{"make directory " + p};

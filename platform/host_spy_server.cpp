@@ -232,13 +232,20 @@ std::string check_dir(const std::string& dir) {
         return "the spy directory " + dir + " cannot be made: " + std::strerror(errno);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return "the spy directory " + dir + ": " + std::strerror(errno);
+    return spy_dir_unfit(dir);
+}
+
+}  // namespace
+
+std::string spy_dir_unfit(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return errno == ENOENT ? "" : "the spy directory " + dir + ": " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return "the spy directory " + dir + " is not a directory";
     if (st.st_uid != ::geteuid()) return "the spy directory " + dir + " belongs to another user";
     if ((st.st_mode & 077) != 0) return "the spy directory " + dir + " is open to other users (it must be mode 0700)";
     return "";
 }
-
-}  // namespace
 
 std::string spy_socket_path(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
 

@@ -1,8 +1,10 @@
 // Which terminal is whose: the sysop's console is the controlling terminal
 // only when it is not the caller's line, told by the terminals' identities.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -92,6 +94,32 @@ bool callers_terminal(int fd) {
         last_answer = true;
     }
     return last_answer;
+}
+
+ConsoleOutlook console_outlook(const std::string& line) {
+    std::string word = line;
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (word == "STDIO") return {ConsoleOutlook::kStdio, ""};
+    // What the console opens, looked at and closed again: its settings are
+    // not touched.
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {ConsoleOutlook::kNoTerminal, ""};
+    ConsoleOutlook outlook{ConsoleOutlook::kNoTerminal, ""};
+    termios t{};
+    const std::optional<Identity> console = identity_of(fd);
+    if (::tcgetattr(fd, &t) == 0 && console) {
+        if (selected_identity(line, *console) == console) {
+            outlook.kind = ConsoleOutlook::kCallersTerminal;
+        } else {
+            outlook.kind = ConsoleOutlook::kTerminal;
+            // The name the terminal has for the sysop: where standard
+            // input is that same terminal, its own name, else /dev/tty.
+            const char* name = identity_of(0) == console ? ::ttyname(0) : nullptr;
+            outlook.name = name != nullptr ? name : "/dev/tty";
+        }
+    }
+    ::close(fd);
+    return outlook;
 }
 
 void console_defer() { deferred = true; }

@@ -27,6 +27,11 @@ struct SpyHooks {
 // door goes on without a spy either way.
 std::string spy_listen(const std::string& dir, int node, SpyHooks hooks);
 
+// Why the door would refuse dir as its spy directory (another user's, a
+// link, open to others), without making it: empty when it is fit or not
+// there yet.
+std::string spy_dir_unfit(const std::string& dir);
+
 // How the call ended, in a line: told to every spy as the door ends.
 void spy_farewell(std::string_view why);
 

@@ -35,7 +35,7 @@ constexpr std::string_view kNamed[] = {"NODE=",          "INI=",
                                        "ERROR.LOG",      "PLUMHALL",
                                        "PLUMHALL-SPY",   "nodeN.sock",
                                        "DOOR.SYS",       "DOOR32.SYS",
-                                       "USERS.SYS"};
+                                       "USERS.SYS",      "check"};
 
 // A run in an empty directory with no KESTREL: whatever the door would
 // read or write there shows up as a file.
