@@ -23,6 +23,8 @@ std::string host_path(std::string_view path);
 // The path of an existing file whose name matches the last part of path
 // without regard to case; the path itself when it exists or nothing matches.
 std::string find_file(std::string_view path);
+// The directory of a host path: "." for a bare name, "/" for one in the root.
+std::string dir_part(const std::string& path);
 
 bool can_open(std::string_view path);
 // A directory is there, reached through no other user's link.
