@@ -1,6 +1,8 @@
 # Installs the build into a fresh prefix and checks that exactly the
-# program, its manual page, the README, the licence and every example
-# configuration are there, and that nothing went anywhere else.
+# program, its compressed manual page, the README, the copyright file, the
+# compressed changelog and every example configuration are there, that
+# nothing went anywhere else, and that what only the Debian package carries
+# stayed out.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -P install_check.cmake
 foreach(var BUILD_DIR SOURCE_DIR PREFIX)
     if(NOT DEFINED ${var})
@@ -23,7 +25,8 @@ list(FILTER examples EXCLUDE REGEX "(\\.LOG|(^|/)session\\.log)$")
 if(NOT examples)
     message(FATAL_ERROR "no example configuration in ${SOURCE_DIR}/example")
 endif()
-set(expected bin/plumhall share/man/man6/plumhall.6 share/doc/plumhall/README.md share/doc/plumhall/LICENSE)
+set(expected bin/plumhall share/man/man6/plumhall.6.gz
+    share/doc/plumhall/README.md share/doc/plumhall/copyright share/doc/plumhall/changelog.gz)
 foreach(example IN LISTS examples)
     list(APPEND expected "share/doc/plumhall/example/${example}")
 endforeach()
