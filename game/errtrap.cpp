@@ -148,10 +148,20 @@ void show_box(int16_t number) {
     door::DOORPUTS(error_box(number), 0, 1);
 }
 
+// One line for the board's log of the door's standard error (where that is
+// not the caller's): the failure, its routine and what it failed on, so a
+// door whose ERROR.LOG cannot be written anywhere still says why it ended.
+void tell_board(const platform::RunError& failure) {
+    Cp437 line = failure_line(failure.number());
+    if (*failure.what() != '\0') line += ": " + Cp437(failure.what());
+    platform::stderr_note(line);
+}
+
 }  // namespace
 
 void ERRNOTE(const platform::RunError& failure) {
     const int16_t number = failure.number();
+    tell_board(failure);
     // The box stands over the sysop's view of the game for a few seconds;
     // then his screen is the caller's again, as it was, and the game goes on.
     const terminal::TextScreen before = terminal::screen();
@@ -179,6 +189,7 @@ void ERRTRAP(const platform::RunError& failure) {
     door::call_ending(door::CallEnd::kErrorTrap, number);
     d.CrLf = kLfCr;
     Cp437 record = error_record(number, failure.what());
+    tell_board(failure);
 
     d.GraphMode = 1;
     show_box(number);

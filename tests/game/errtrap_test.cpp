@@ -105,6 +105,17 @@ TEST_F(ErrTrap, RecordByteForByte) {
     }
 }
 
+// The board's log of the door's standard error gets the failure as one
+// line: a door that can write ERROR.LOG nowhere still says why it ended.
+TEST_F(ErrTrap, TheBoardsLogGetsOneLine) {
+    Door.CurRoutine = "Main";
+    fake::local_type("x");
+    trap(70, "make directory /srv/bbs/PLUMHALL: Permission denied");
+    EXPECT_EQ(fake::stderr_text(),
+              "plumhall: The Plumhall reports Kestrel run-time error 70 (Permission denied) in Main: make directory "
+              "/srv/bbs/PLUMHALL: Permission denied\n");
+}
+
 TEST_F(ErrTrap, RecordsAreOnlyEverAdded) {
     Door.CurRoutine = "Main";
     fake::local_type("x");
