@@ -47,8 +47,9 @@ void console_defer();
 void console_decide();
 
 // One line on standard error, for the board's log of the door (Synchronet
-// logs each line a door writes there), unless standard error is the
-// caller's line, or may be: a terminal while the console is deferred.
+// logs each line a door writes there): only where standard error is not a
+// terminal (the caller's or the sysop's, which the door draws on) and not
+// what may be the caller's standard output.
 void stderr_note(std::string_view text);
 
 // Hands the console back in its normal mode (for the shell) and takes it

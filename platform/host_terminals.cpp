@@ -130,16 +130,12 @@ bool console_deferred() { return deferred; }
 
 void stderr_note(std::string_view text) {
     const std::optional<Identity> err = identity_of(2);
-    if (!err) return;
-    // Before the configuration is read, standard input and output may be
-    // the caller's, and so may a terminal.
-    if (deferred && (err->terminal || identity_of(1) == err || identity_of(0) == err)) return;
-    if (com_on_stdio()) {
-        // The caller's bytes go out on standard output.
-        if (identity_of(1) == err || identity_of(0) == err) return;
-    } else if (err->terminal && callers_terminal(2)) {
-        return;
-    }
+    // A terminal on standard error is the caller's or the sysop's console,
+    // which the door draws on: the line is for a board that logs a pipe.
+    if (!err || err->terminal) return;
+    // Standard output may be the caller's (before the configuration is
+    // read, or on his standard input and output): the same pipe is his too.
+    if ((deferred || com_on_stdio()) && (identity_of(1) == err || identity_of(0) == err)) return;
     std::string line;
     // Every byte as its glyph, as on the sysop's terminal: a text from a
     // drop file or the command line cannot drive the board's log viewer.
