@@ -52,7 +52,8 @@ void PAUSEKEY() {
             frame += words.substr(static_cast<size_t>(pos));
             frame += "\x1b[15C";
             DOORPUTS(frame, 0, 0);
-            platform::TICKWAIT(3);
+            // A key ends the frame: the next screen follows it at once.
+            platform::tick_wait_or_key(3);
             ++frames;
         }
         // The frame's own wait paces the animation; the poll must not sleep.

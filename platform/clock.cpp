@@ -32,4 +32,19 @@ void TICKWAIT(int16_t ticks) {
     }
 }
 
+void tick_wait_or_key(int16_t ticks) {
+    if (ticks <= 0) return;
+    console_flush();
+    uint64_t target = static_cast<uint64_t>(bios_ticks()) + static_cast<uint64_t>(ticks);
+    for (;;) {
+        if (bios_ticks() >= target) return;
+        // A key waiting from the caller or either keyboard, or a hang-up,
+        // ends the wait: its answer does not wait for the tick.
+        if (COMREADY() != 0 || COMLOST() != 0 || local_key_peek().kind != LocalKey::kNone) return;
+        double boundary_ms = std::ceil(static_cast<double>(target) * 1000.0 / kTicksPerSecond);
+        int64_t wait = static_cast<int64_t>(boundary_ms) - monotonic_ms();
+        idle_wait(wait > 0 ? wait : 1);
+    }
+}
+
 }  // namespace platform

@@ -31,5 +31,8 @@ uint32_t bios_ticks();
 
 // Waits to the given tick boundary from now, or until the caller hangs up.
 void TICKWAIT(int16_t ticks);
+// The same, ended at once also by a key that waits from the caller, the
+// local keyboard or a spy: an animation's frame that a key cuts short.
+void tick_wait_or_key(int16_t ticks);
 
 }  // namespace platform

@@ -86,6 +86,24 @@ TEST(Pausekey, AnimationRunsOutAfter1500Frames) {
     EXPECT_NEAR(static_cast<double>(fake::now_ms() - 1'000'000), 1500 * 3 / 18.2065 * 1000, 200);
 }
 
+// A key in the middle of a frame is taken at once, not when the frame's
+// three ticks (165 ms) are over: from the caller and from the sysop.
+TEST(Pausekey, AKeyEndsTheFrameAtOnce) {
+    for (bool caller : {true, false}) {
+        SCOPED_TRACE(caller ? "the caller" : "the sysop");
+        fake::fresh_door(caller);
+        Door.GraphMode = 1;
+        Door.ConnectBps = 38400;
+        if (caller)
+            fake::caller_type(" ", 1020);
+        else
+            fake::local_type(" ", 1020);
+        const int64_t start = fake::now_ms();
+        PAUSEKEY();
+        EXPECT_EQ(fake::now_ms() - start, 1020);
+    }
+}
+
 TEST(Pausekey, AnySysopKeyEndsTheWait) {
     fake::fresh_door();
     Door.GraphMode = 1;
