@@ -2,6 +2,7 @@
 #include "door/check.h"
 
 #include "door/door.h"
+#include "door/dropfile.h"
 #include "door/numbers.h"
 #include "door/session_log.h"
 #include "door/spy_door.h"
@@ -43,19 +44,6 @@ std::string plain(std::string_view text) {
 }
 
 namespace {
-
-// A code page 437 text (a caller's name) as its glyphs: every byte above
-// 127 is a character of the code page, never part of a UTF-8 one.
-std::string glyphs(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F)
-            out += static_cast<char>(c);
-        else
-            terminal::append_utf8(out, terminal::cp437_to_unicode(c));
-    }
-    return out;
-}
 
 class Report {
 public:
@@ -143,8 +131,10 @@ std::string caller_text() {
     Cp437 name =
         Door.UserName.empty() ? Door.FirstName + (Door.LastName.empty() ? "" : " " + Door.LastName) : Door.UserName;
     NAMECASE(name);
-    return "caller " + glyphs(name.substr(0, 64)) + ", " + std::to_string(Door.TimeLimit) + " minutes, " +
-           terminal_text();
+    // A caller's name is code page 437: every byte above 127 is a
+    // character of the code page, never part of a UTF-8 one.
+    return "caller " + terminal::cp437_glyphs(name.substr(0, 64)) + ", " + std::to_string(Door.TimeLimit) +
+           " minutes, " + terminal_text();
 }
 
 // The drop file as the door reads it; false when the door would stop.
@@ -161,8 +151,7 @@ bool check_drop(Report& r, int node) {
     const std::string found = platform::find_file(drop.path);
     const std::optional<int16_t> read = read_drop_kind(drop.name, drop.path);
     if (!read) {
-        r.problem(plain(drop.path) + " is no drop file this door reads: it reads DOOR.SYS, DOOR32.SYS, SFDOORS.DAT, " +
-                      "CHAIN.TXT, DORINFOn.DEF, CALLINFO.BBS and PCBOARD.SYS",
+        r.problem(plain(drop.path) + " is no drop file this door reads: it reads " + std::string(kDropFileKinds),
                   "name the drop file the board writes in " + where);
         return false;
     }

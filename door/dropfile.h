@@ -10,6 +10,10 @@
 
 namespace door {
 
+// The drop files the door reads, as a sysop is told them.
+constexpr std::string_view kDropFileKinds =
+    "DOOR.SYS, DOOR32.SYS, SFDOORS.DAT, CHAIN.TXT, DORINFOn.DEF, CALLINFO.BBS and PCBOARD.SYS";
+
 // DOOR.SYS, 52 lines; with EXITINFO.BBS beside it on an RA system and
 // DUMMYLOK.DAT in the BBS's main directory on a GAP system.
 int16_t RDDOORSY(std::string_view path);

@@ -151,8 +151,7 @@ int16_t read_drop_file() {
     // as the drop file): its name, and the kinds there are.
     terminal::CLRTOP();
     platform::COMCLOSE();
-    const Cp437 message = path + " is no drop file this door reads: it reads DOOR.SYS, DOOR32.SYS, SFDOORS.DAT, " +
-                          "CHAIN.TXT, DORINFOn.DEF, CALLINFO.BBS and PCBOARD.SYS.";
+    const Cp437 message = path + " is no drop file this door reads: it reads " + Cp437(kDropFileKinds) + ".";
     GAPPUTS(message + Door.CrLf);
     GAPPUTS(start.DropNamed ? "Please check DROP=" + path + " on the door's command line."
                             : "Please check KESTREL.INI file statement: node" + num_bare(Door.NodeNum) + "=" + path);

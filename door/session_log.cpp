@@ -30,12 +30,7 @@ constexpr size_t kTextMax = 160;
 // would drive the sysop's terminal, a line break that would forge a line)
 // is a harmless picture character. NUL is a blank.
 void append_glyphs(std::string& out, std::string_view text, size_t max) {
-    for (unsigned char c : text.substr(0, max)) {
-        if (c >= 0x20 && c < 0x7F)
-            out += static_cast<char>(c);
-        else
-            terminal::append_utf8(out, terminal::cp437_to_unicode(c));
-    }
+    out += terminal::cp437_glyphs(text.substr(0, max));
 }
 
 // The caller's name as the status bar shows it.

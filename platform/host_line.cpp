@@ -7,13 +7,7 @@
 
 namespace platform {
 
-namespace {
-
-// A hang-up, an error or a closed descriptor, as poll() reports them
-// whatever was asked for.
-constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
-
-}  // namespace
+const short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 
 ssize_t LineKind::write(const char* data, size_t n) { return ::write(out_, data, n); }
 

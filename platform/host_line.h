@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// A hang-up, an error or a closed descriptor, as poll() reports them
+// whatever was asked for (its value comes from <poll.h>, which stays out
+// of headers).
+extern const short kHangUp;
+
 // What differs between the kinds of line. What they share (the gathering,
 // the receive buffer, the stall rules, the carrier's state, telnet and the
 // character set) is the line's own, above every kind. The defaults are a

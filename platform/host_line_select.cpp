@@ -76,6 +76,7 @@ void com_select(std::string_view device, bool telnet) {
     selected = device;
     selected_telnet = telnet;
     if (names_stdio(device)) stdio_named = true;
+    com_line_changed();
 }
 
 bool com_on_stdio() { return stdio_named; }

@@ -66,10 +66,6 @@ std::string last_error;
 // carrier: the node's inactivity limit, as com_stall_limit gave it.
 int64_t lost_after_ms = 5 * 60 * 1000;
 
-// A hang-up, an error or a closed descriptor, as poll() reports them
-// whatever was asked for.
-constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
-
 // Bytes join the gathering: when none waited, the clock of what the line
 // takes starts now.
 void gathering_starts() {
@@ -263,6 +259,7 @@ bool COMOPEN(int16_t port, int16_t& irq, int16_t data_bits, int16_t parity, int1
     if (!kind) return false;
     line.kind = std::move(kind);
     line.open = true;
+    com_line_changed();
     return true;
 }
 
@@ -274,6 +271,7 @@ void COMCLOSE() {
     line.kind->close();
     line.open = false;
     line.tx.clear();
+    com_line_changed();
 }
 
 void COMPURGE() {
@@ -402,6 +400,16 @@ bool com_wait_hangup(int64_t ms) {
         if (hangup_over(in_events, out_events)) return true;
     }
 }
+
+namespace {
+
+unsigned line_version = 0;
+
+}  // namespace
+
+unsigned com_line_version() { return line_version; }
+
+void com_line_changed() { ++line_version; }
 
 void com_line_fds(int& in, int& out) {
     in = line.open ? line.kind->in_fd() : -1;

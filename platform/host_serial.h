@@ -16,4 +16,10 @@ void com_line_fds(int& in, int& out);
 // What com_select last chose, as it was given ("STDIO", "FD:0", a path).
 const std::string& com_selected();
 
+// A count that changes whenever the line is chosen, opened or closed, so
+// that what depends on which line the caller is on is worked out again
+// only then, not at every key the door reads.
+unsigned com_line_version();
+void com_line_changed();
+
 }  // namespace platform

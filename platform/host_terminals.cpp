@@ -70,21 +70,20 @@ std::optional<Identity> selected_identity(const std::string& device, const Ident
     return Identity{true, st.st_rdev, 0};
 }
 
-// Whether the terminal on fd is the caller's: the line's own, or where
-// the caller's bytes come from. Worked out again only when the line
-// changes, since every key read asks.
 }  // namespace
 
+// Worked out again only when the line changes, since every key read asks.
 bool callers_terminal(int fd) {
-    static int last_in = -2, last_out = -2, last_fd = -2;
-    static std::string last_selected;
+    static unsigned last_version = ~0u;
+    static int last_fd = -2;
     static bool last_answer = false;
+    if (com_line_version() == last_version && fd == last_fd) return last_answer;
+    last_version = com_line_version();
+    last_fd = fd;
+    last_answer = false;
     int in = -1, out = -1;
     com_line_fds(in, out);
     const std::string& selected = com_selected();
-    if (in == last_in && out == last_out && fd == last_fd && selected == last_selected) return last_answer;
-    last_in = in, last_out = out, last_fd = fd, last_selected = selected;
-    last_answer = false;
     const std::optional<Identity> console = identity_of(fd);
     if (!console) return last_answer;
     if (in >= 0 || out >= 0) {
@@ -136,17 +135,9 @@ void stderr_note(std::string_view text) {
     // Standard output may be the caller's (before the configuration is
     // read, or on his standard input and output): the same pipe is his too.
     if ((deferred || com_on_stdio()) && (identity_of(1) == err || identity_of(0) == err)) return;
-    std::string line;
     // Every byte as its glyph, as on the sysop's terminal: a text from a
     // drop file or the command line cannot drive the board's log viewer.
-    for (char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F)
-            line += c;
-        else
-            terminal::append_utf8(line, terminal::cp437_to_unicode(b));
-    }
-    line = "plumhall: " + line + "\n";
+    const std::string line = "plumhall: " + terminal::cp437_glyphs(text) + "\n";
     std::string_view rest = line;
     while (!rest.empty()) {
         ssize_t n = ::write(2, rest.data(), rest.size());

@@ -127,4 +127,15 @@ void PROPCASE(Cp437& text) {
     }
 }
 
+std::string cp437_glyphs(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            append_utf8(out, cp437_to_unicode(c));
+    }
+    return out;
+}
+
 }  // namespace terminal

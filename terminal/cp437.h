@@ -20,6 +20,11 @@ unsigned char unicode_to_cp437(char32_t cp);
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);
 
+// A code page 437 text for a UTF-8 log or terminal: printable ASCII as it
+// is, every other byte as its glyph, so no byte of it can drive a terminal
+// or break a line.
+std::string cp437_glyphs(std::string_view text);
+
 // Each word with a capital first letter and the rest small; a digit joins
 // a word ("3rd"), anything else ends one ("O'Neil").
 void PROPCASE(Cp437& text);
