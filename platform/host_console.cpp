@@ -290,16 +290,21 @@ void check_hung_up(short revents) {
 }  // namespace
 
 void console_flush() {
-    spy_flush();
+    // The caller's bytes leave first, as far as his line takes them now
+    // (a wait of no time for the hang-up sends them); the sysop's console
+    // and the spies only watch, and are drawn after.
+    com_wait_hangup(0);
     draw_console();
+    spy_flush();
 }
 
 void idle_wait(int64_t max_ms) {
-    draw_console();
-    // What was gathered for the caller leaves now, whatever wakes the wait.
-    // The line wakes the wait for the caller's bytes and for a hang-up; a
-    // line found lost ends it at once.
+    // What was gathered for the caller leaves now, whatever wakes the wait,
+    // and before the sysop's console is drawn. The line wakes the wait for
+    // the caller's bytes and for a hang-up; a line found lost ends it at
+    // once.
     LineWatch line = com_wait_watch();
+    draw_console();
     if (max_ms <= 0 || line.lost) {
         spy_flush_busy();
         return;

@@ -314,10 +314,9 @@ bool send_keys(Link& link) {
 }
 
 // The door's request for the sysop's shell, on the spy's terminal; the
-// screen it had is shown first.
-void run_shell_for(Link& link, std::optional<terminal::SpyFrame>& newest) {
-    if (newest) show(*newest);
-    newest.reset();
+// door's screen as it stands is shown first.
+void run_shell_for(Link& link, const terminal::SpyFrame& door) {
+    show(door);
     console_flush();
     try {
         run_shell();
@@ -328,31 +327,44 @@ void run_shell_for(Link& link, std::optional<terminal::SpyFrame>& newest) {
     send_all(link.fd, terminal::spy_message(terminal::kSpyShellDone, ""));
 }
 
-// The messages that came: only the newest whole screen is drawn. Returns
-// the spy's ending when the call or the link has ended.
-std::string take_messages(Link& link, int node) {
+// The messages that came, made into the door's screen: a whole frame
+// replaces it, changes are made to it, and it is drawn once they are all
+// read. Returns the spy's ending when the call or the link has ended.
+std::string take_messages(Link& link, int node, terminal::SpyFrame& door) {
     char type = 0;
     std::string payload;
-    std::optional<terminal::SpyFrame> newest;
+    bool changed = false;
     std::string ending;
     terminal::SpyReader::Result r;
     while (ending.empty() && (r = link.in.next(type, payload)) == terminal::SpyReader::Result::kMessage) {
         if (type == terminal::kSpyFrame) {
-            if (std::optional<terminal::SpyFrame> g = terminal::spy_read_frame(payload)) newest = std::move(g);
+            if (std::optional<terminal::SpyFrame> g = terminal::spy_read_frame(payload)) {
+                door = std::move(*g);
+                changed = true;
+            }
+        } else if (type == terminal::kSpyChanges) {
+            // Changes that cannot be made leave every later one on a
+            // screen the door does not have.
+            std::optional<terminal::SpyFrame> g = terminal::spy_read_changes(payload, door);
+            if (!g) return "Node " + std::to_string(node) + ": the door sent what this spy cannot read.";
+            door = std::move(*g);
+            changed = true;
         } else if (type == terminal::kSpyShell) {
-            run_shell_for(link, newest);
+            run_shell_for(link, door);
+            changed = false;
         } else if (type == terminal::kSpyEnd) {
             ending = "Node " + std::to_string(node) + ": " + utf8_of(payload);
         }
     }
-    if (newest) show(*newest);
+    if (changed) show(door);
     if (ending.empty() && r == terminal::SpyReader::Result::kBad)
         ending = "Node " + std::to_string(node) + ": the door sent what this spy cannot read.";
     return ending;
 }
 
-// Watches the node until the sysop detaches or the door goes; returns why.
-std::string watch(Link& link, int node) {
+// Watches the node, whose screen the first frame showed, until the sysop
+// detaches or the door goes; returns why.
+std::string watch(Link& link, int node, terminal::SpyFrame door) {
     for (;;) {
         if (send_keys(link)) return "Detached from node " + std::to_string(node) + "; the call goes on.";
         short ev = console_wait(link.fd, POLLIN, -1);
@@ -362,7 +374,7 @@ std::string watch(Link& link, int node) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return "Node " + std::to_string(node) + ": the door closed the connection.";
         link.in.feed(std::string_view(buf, static_cast<size_t>(n)));
-        std::string ending = take_messages(link, node);
+        std::string ending = take_messages(link, node, door);
         if (!ending.empty()) return ending;
     }
 }
@@ -377,7 +389,13 @@ int spy_attach(const std::string& dir, int node, const std::string& ini_path) {
     if (missing) why = "no door is running there";
     const std::string path = spy_socket_path(dir, node);
     std::optional<terminal::SpyFrame> f;
-    if (why.empty() && connect_node(path, trust, link, why) == Reached::kDoor) f = first_frame(link, why);
+    if (why.empty() && connect_node(path, trust, link, why) == Reached::kDoor) {
+        // This spy reads changes: after the first frame the door may send
+        // what changed instead of every cell (a door that knows no changes
+        // skips the message). A door that closed at once says so below.
+        send_all(link.fd, terminal::spy_message(terminal::kSpyChanges, ""));
+        f = first_frame(link, why);
+    }
     if (!f) {
         std::fprintf(stderr, "plumhall spy: node %d (%s): %s.\n", node, path.c_str(), why.c_str());
         return 1;
@@ -387,7 +405,7 @@ int spy_attach(const std::string& dir, int node, const std::string& ini_path) {
         return 1;
     }
     show(*f);
-    const std::string ending = watch(link, node);
+    const std::string ending = watch(link, node, *f);
     console_flush();
     console_restore();
     std::printf("%s\n", ending.c_str());

@@ -1,8 +1,9 @@
 // The door's side of the sysop's spy on the host: a listening Unix-domain
 // socket for the node, the spies that attached to it, their frames and
 // their keys. The door never
-// waits for a spy: each one has at most one frame on its way, and a spy
-// that is behind gets the newest whole screen when that frame has gone.
+// waits for a spy: each one has at most one frame on its way, a spy in step
+// is sent what changed, and a spy that is behind gets the newest whole
+// screen when that frame has gone.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,18 +128,23 @@ std::string frame_message() {
                                  terminal::spy_frame_payload(server.sent_screen, server.sent_status));
 }
 
-// Each spy that has nothing on its way and is behind gets the screen as
-// it was last taken.
+// Sends what it can of the spy's message; a spy that is behind and has
+// nothing more on its way gets the screen as it was last taken, whole
+// (frame, made once for every spy that needs it). False when the spy is
+// gone.
+bool serve(Spy& spy, std::string& frame) {
+    if (!push(spy)) return false;
+    if (!spy.out.empty() || !spy.behind) return true;
+    if (frame.empty()) frame = frame_message();
+    spy.out = frame;
+    spy.behind = false;
+    return push(spy);
+}
+
 void send_frames() {
     std::string frame;
     for (size_t i = 0; i < server.spies.size();) {
-        Spy& spy = server.spies[i];
-        if (spy.out.empty() && spy.behind) {
-            if (frame.empty()) frame = frame_message();
-            spy.out = frame;
-            spy.behind = false;
-        }
-        if (!push(spy)) {
+        if (!serve(server.spies[i], frame)) {
             drop(i);
             continue;
         }
@@ -150,6 +157,30 @@ void take_screen() {
     server.sent_status = status_now();
     server.sent_any = true;
     server.sent_ms = monotonic_ms();
+}
+
+// The screen is taken again when it changed. A spy in step that reads
+// changes is given what changed; any other spy, and one whose last frame
+// is still on its way (it would block, or it is stopped), is behind and
+// gets the whole screen once nothing more is on its way to it.
+void take_changes() {
+    if (server.sent_any && same_screen(terminal::screen(), server.sent_screen)) return;
+    const terminal::TextScreen before = server.sent_screen;
+    const bool had = server.sent_any;
+    take_screen();
+    std::string update;  // made once for every spy in step
+    for (Spy& spy : server.spies) {
+        if (!had || !spy.changes || spy.behind || !spy.out.empty()) {
+            spy.behind = true;
+            continue;
+        }
+        if (update.empty()) {
+            std::optional<std::string> changes =
+                terminal::spy_changes_payload(before, server.sent_screen, server.sent_status);
+            update = changes ? terminal::spy_message(terminal::kSpyChanges, *changes) : frame_message();
+        }
+        spy.out = update;
+    }
 }
 
 void accept_spies() {
@@ -185,9 +216,13 @@ void accept_spies() {
             if (sig_fd[slot] < 0) spy.slot = slot;
         sig_between[spy.slot] = 0;
         sig_fd[spy.slot] = fd;
-        // The greeting and the whole screen as it stands.
-        take_screen();
-        spy.out = terminal::spy_greeting() + frame_message();
+        // The greeting and the whole screen as it stands, with the call's
+        // state as it is now; the spies already there are brought to the
+        // same screen.
+        take_changes();
+        spy.out =
+            terminal::spy_greeting() +
+            terminal::spy_message(terminal::kSpyFrame, terminal::spy_frame_payload(server.sent_screen, status_now()));
         server.spies.push_back(std::move(spy));
         if (!push(server.spies.back())) drop(server.spies.size() - 1);
     }
@@ -209,6 +244,7 @@ bool read_spy(size_t i) {
             terminal::SpyReader::Result r = spy.in.next(type, payload);
             if (r == terminal::SpyReader::Result::kNone) break;
             if (r == terminal::SpyReader::Result::kBad) return false;
+            if (type == terminal::kSpyChanges) spy.changes = true;
             if (type != terminal::kSpyKey) continue;  // a shell's end out of turn, or newer
             std::optional<LocalKey> key = terminal::spy_read_key(payload);
             if (!key) return false;
@@ -327,13 +363,8 @@ void spy_flush() {
     if (server.spies.empty()) return;
     // The call's state shows on the status bar: a frame goes when the
     // screen changed, and the state travels with it.
-    if (server.sent_any && same_screen(terminal::screen(), server.sent_screen)) {
-        send_frames();  // a frame may still be on its way
-        return;
-    }
-    take_screen();
-    for (Spy& spy : server.spies) spy.behind = true;
-    send_frames();
+    take_changes();
+    send_frames();  // and what was on its way goes on
 }
 
 void spy_flush_busy() {

@@ -18,7 +18,8 @@ struct Spy {
     bool greeted = false;  // the greeting and the first screen have gone
     std::string out;       // the message on its way
     size_t sent = 0;       // of out
-    bool behind = false;   // the screen changed while out was on its way
+    bool behind = false;   // the screen changed while out was on its way: the next frame is whole
+    bool changes = false;  // it reads changes; else every frame is whole
     terminal::SpyReader in{false};
 };
 
@@ -28,7 +29,8 @@ struct Server {
     int node = 0;
     SpyHooks hooks;
     std::vector<Spy> spies;
-    // What the spies were last sent.
+    // The screen as it was last taken for the spies: every spy that is not
+    // behind has it, or has it on its way.
     terminal::TextScreen sent_screen;
     terminal::SpyStatus sent_status;
     bool sent_any = false;

@@ -40,11 +40,22 @@ std::string spy_message(char type, std::string_view payload) {
     return out;
 }
 
-std::string spy_frame_payload(const TextScreen& screen, const SpyStatus& status) {
+namespace {
+
+constexpr size_t kHead = 11;  // the fields before the name's length
+constexpr int kCellCount = kScreenRows * kScreenCols;
+constexpr size_t kRunHead = 4;  // a run's place and its number of cells
+
+Cell& cell_at(TextScreen& s, int at) { return s.cells[at / kScreenCols][at % kScreenCols]; }
+const Cell& cell_at(const TextScreen& s, int at) { return s.cells[at / kScreenCols][at % kScreenCols]; }
+
+// The fields a frame and its changes both begin with: cursor, flags, the
+// call's state and the caller's name (cut at 255 bytes).
+std::string head(const TextScreen& screen, const SpyStatus& status, size_t more) {
     std::string out;
     std::string_view name = status.name;
     if (name.size() > 255) name = name.substr(0, 255);
-    out.reserve(12 + name.size() + kScreenRows * kScreenCols * 2);
+    out.reserve(kHead + 1 + name.size() + more);
     out += static_cast<char>(screen.row);
     out += static_cast<char>(screen.col);
     out += static_cast<char>((screen.cursor_visible ? 1 : 0) | (status.chat ? 2 : 0));
@@ -55,22 +66,15 @@ std::string spy_frame_payload(const TextScreen& screen, const SpyStatus& status)
     put32(out, static_cast<uint32_t>(idle));
     out += static_cast<char>(name.size());
     out.append(name);
-    // A cell is its character and its attribute, as the frame has them.
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
-    static_assert(sizeof screen.cells == kScreenRows * kScreenCols * 2);
-    const size_t at = out.size();
-    out.resize(at + sizeof screen.cells);
-    std::memcpy(out.data() + at, screen.cells.data(), sizeof screen.cells);
     return out;
 }
 
-std::optional<SpyFrame> spy_read_frame(std::string_view in) {
-    constexpr size_t kHead = 11;
-    constexpr size_t kCells = kScreenRows * kScreenCols * 2;
+// Reads those fields into f (a cursor off the screen put on its edge);
+// where the cells begin, or nothing when the name runs past the end.
+std::optional<size_t> read_head(std::string_view in, SpyFrame& f) {
     if (in.size() < kHead + 1) return std::nullopt;
     const size_t name_len = static_cast<unsigned char>(in[kHead]);
-    if (in.size() != kHead + 1 + name_len + kCells) return std::nullopt;
-    SpyFrame f;
+    if (in.size() < kHead + 1 + name_len) return std::nullopt;
     int row = static_cast<unsigned char>(in[0]);
     int col = static_cast<unsigned char>(in[1]);
     f.screen.row = row < 1 ? 1 : row > kScreenRows ? kScreenRows : row;
@@ -82,7 +86,80 @@ std::optional<SpyFrame> spy_read_frame(std::string_view in) {
     f.status.minutes_left = static_cast<int16_t>(get16(in, 5));
     f.status.idle_secs = get32(in, 7);
     f.status.name = Cp437(in.substr(kHead + 1, name_len));
-    std::memcpy(f.screen.cells.data(), in.data() + kHead + 1 + name_len, sizeof f.screen.cells);
+    return kHead + 1 + name_len;
+}
+
+void put_cells(std::string& out, const TextScreen& s, int from, int count) {
+    for (int at = from; at < from + count; ++at) {
+        out += static_cast<char>(cell_at(s, at).ch);
+        out += static_cast<char>(cell_at(s, at).attr);
+    }
+}
+
+}  // namespace
+
+std::string spy_frame_payload(const TextScreen& screen, const SpyStatus& status) {
+    std::string out = head(screen, status, sizeof screen.cells);
+    // A cell is its character and its attribute, as the frame has them.
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+    static_assert(sizeof screen.cells == kScreenRows * kScreenCols * 2);
+    const size_t at = out.size();
+    out.resize(at + sizeof screen.cells);
+    std::memcpy(out.data() + at, screen.cells.data(), sizeof screen.cells);
+    return out;
+}
+
+std::optional<SpyFrame> spy_read_frame(std::string_view in) {
+    SpyFrame f;
+    std::optional<size_t> cells = read_head(in, f);
+    if (!cells || in.size() != *cells + sizeof f.screen.cells) return std::nullopt;
+    std::memcpy(f.screen.cells.data(), in.data() + *cells, sizeof f.screen.cells);
+    return f;
+}
+
+std::optional<std::string> spy_changes_payload(const TextScreen& from, const TextScreen& to, const SpyStatus& status) {
+    std::string out = head(to, status, 0);
+    const size_t whole = out.size() + sizeof to.cells;
+    for (int at = 0; at < kCellCount;) {
+        if (cell_at(from, at) == cell_at(to, at)) {
+            ++at;
+            continue;
+        }
+        // A run goes on over a gap of unchanged cells that costs no more
+        // than the head of a new run.
+        int end = at + 1;
+        for (int gap = 0; end + gap < kCellCount && gap * 2 <= static_cast<int>(kRunHead);) {
+            if (cell_at(from, end + gap) == cell_at(to, end + gap)) {
+                ++gap;
+            } else {
+                end += gap + 1;
+                gap = 0;
+            }
+        }
+        if (out.size() + kRunHead + static_cast<size_t>(end - at) * 2 >= whole) return std::nullopt;
+        put16(out, static_cast<unsigned>(at));
+        put16(out, static_cast<unsigned>(end - at));
+        put_cells(out, to, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+std::optional<SpyFrame> spy_read_changes(std::string_view in, const SpyFrame& before) {
+    SpyFrame f = before;
+    std::optional<size_t> next = read_head(in, f);
+    if (!next) return std::nullopt;
+    for (size_t at = *next; at < in.size();) {
+        if (in.size() - at < kRunHead) return std::nullopt;
+        const unsigned first = get16(in, at), count = get16(in, at + 2);
+        at += kRunHead;
+        if (count == 0 || first >= static_cast<unsigned>(kCellCount) ||
+            count > static_cast<unsigned>(kCellCount) - first || in.size() - at < size_t{count} * 2)
+            return std::nullopt;
+        for (unsigned i = 0; i < count; ++i, at += 2)
+            cell_at(f.screen, static_cast<int>(first + i)) =
+                Cell{static_cast<unsigned char>(in[at]), static_cast<uint8_t>(in[at + 1])};
+    }
     return f;
 }
 

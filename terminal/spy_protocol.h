@@ -3,15 +3,22 @@
 // The door speaks first, one line of text: "PLUMHALL-SPY <version>\n".
 // Then both sides send messages of a type byte, a payload length (two
 // bytes, low byte first) and the payload:
-//   door to spy  'F' frame      the whole local screen (see encode_frame)
+//   door to spy  'F' frame      the whole local screen (spy_frame_payload)
+//                'C' changes    what changed since the spy's last frame
+//                               (spy_changes_payload), only to a spy that
+//                               asked for them
 //                'S' shell      run the sysop's shell on the spy's terminal
 //                'E' end        the call ended; the payload says how
 //   spy to door  'K' key        a key of the local keyboard: kind (1 a
 //                               character, 2 an extended key), character,
 //                               scan code
 //                'D' shell done the shell has ended
+//                'C' changes    this spy reads changes; until it says so
+//                               every frame is whole
 // A message of a type the reader does not know is skipped; one longer than
-// the bounds below ends the connection.
+// the bounds below ends the connection. A door that knows no changes skips
+// the spy's 'C' and goes on sending whole frames, and a spy that knows none
+// never asks for them, so either side may be older than the other.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +47,7 @@ constexpr std::string_view kSpyGreeting = "PLUMHALL-SPY ";
 constexpr size_t kSpyGreetingMax = 32;
 
 constexpr char kSpyFrame = 'F';
+constexpr char kSpyChanges = 'C';
 constexpr char kSpyShell = 'S';
 constexpr char kSpyEnd = 'E';
 constexpr char kSpyKey = 'K';
@@ -64,6 +72,16 @@ struct SpyFrame {
 };
 std::string spy_frame_payload(const TextScreen& screen, const SpyStatus& status);
 std::optional<SpyFrame> spy_read_frame(std::string_view payload);
+
+// What changed from one screen to the next: the frame's fields up to the
+// cells (cursor, flags, the call's state), then runs of changed cells, each
+// its first cell's place counted from 0 row by row (two bytes), its number
+// of cells (two bytes) and those cells as a frame has them. Nothing when
+// that is no shorter than the whole frame, which goes instead.
+std::optional<std::string> spy_changes_payload(const TextScreen& from, const TextScreen& to, const SpyStatus& status);
+// The screen that was before with the changes made; nothing, and before
+// untouched, when a run leaves the screen or the payload is cut short.
+std::optional<SpyFrame> spy_read_changes(std::string_view payload, const SpyFrame& before);
 
 std::string spy_key_payload(const LocalKey& key);
 std::optional<LocalKey> spy_read_key(std::string_view payload);

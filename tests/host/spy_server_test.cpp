@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +25,28 @@
 #include "platform/files.h"
 #include "platform/host_console.h"
 #include "platform/host_spy.h"
+#include "platform/serial.h"
 #include "platform/spy.h"
 #include "terminal/screen.h"
 #include "terminal/spy_protocol.h"
 
 using namespace platform;
 using namespace terminal;
+
+namespace {
+
+// The descriptors the door sent to, in order, while a test records them:
+// the caller's socket line and the spies' sockets are both sent to with
+// send(), which this program defines in place of the C library's.
+bool recording = false;
+std::vector<int> sent_to;
+
+}  // namespace
+
+extern "C" ssize_t send(int fd, const void* buf, size_t n, int flags) {
+    if (recording) sent_to.push_back(fd);
+    return ::syscall(SYS_sendto, fd, buf, n, flags, nullptr, 0);
+}
 
 namespace {
 
@@ -61,22 +78,32 @@ int connect_to(const std::string& path) {
     return fd;
 }
 
-// A spy at the far end: reads what the door sends while the door serves.
+// A spy at the far end: reads what the door sends while the door serves,
+// and makes the door's screen of its frames and changes as a spy does.
 struct Watcher {
     int fd = -1;
     SpyReader in{true};
     bool bad = false;
     bool closed = false;
     std::vector<std::pair<char, std::string>> got;
+    SpyFrame shown;
+    int wholes = 0, changes = 0;  // frames and changes made into shown
 
-    explicit Watcher(const std::string& path) : fd(connect_to(path)) {}
+    // A spy that reads changes says so first.
+    explicit Watcher(const std::string& path, bool reads_changes = false) : fd(connect_to(path)) {
+        const std::string ask = spy_message(kSpyChanges, "");
+        if (reads_changes && fd >= 0) {
+            EXPECT_EQ(::send(fd, ask.data(), ask.size(), 0), ssize_t(ask.size()));
+        }
+    }
     ~Watcher() {
         if (fd >= 0) ::close(fd);
     }
-    // Reads what has come; the door serves in between.
-    void pump(int rounds = 20) {
+    // Reads what has come; the door serves in between, waiting up to
+    // wait_ms for its spies each time.
+    void pump(int rounds = 20, int wait_ms = 5) {
         for (int i = 0; i < rounds && !closed; ++i) {
-            serve(5);
+            serve(wait_ms);
             char buf[65536];
             ssize_t n;
             while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) in.feed(std::string_view(buf, size_t(n)));
@@ -84,7 +111,16 @@ struct Watcher {
             char type = 0;
             std::string payload;
             SpyReader::Result r;
-            while ((r = in.next(type, payload)) == SpyReader::Result::kMessage) got.emplace_back(type, payload);
+            while ((r = in.next(type, payload)) == SpyReader::Result::kMessage) {
+                got.emplace_back(type, payload);
+                std::optional<SpyFrame> f = type == kSpyFrame     ? spy_read_frame(payload)
+                                            : type == kSpyChanges ? spy_read_changes(payload, shown)
+                                                                  : std::nullopt;
+                if (type == kSpyChanges && (!f || wholes == 0)) bad = true;
+                if (!f) continue;
+                shown = std::move(*f);
+                ++(type == kSpyFrame ? wholes : changes);
+            }
             if (r == SpyReader::Result::kBad) bad = true;
         }
     }
@@ -256,6 +292,95 @@ TEST_F(SpyServer, SlowSpyGetsTheNewestWholeScreen) {
     EXPECT_LT(w.frames(), 3000);  // frames were dropped, not queued
     ASSERT_TRUE(w.last_frame());
     EXPECT_EQ(w.last_frame()->screen.cells, screen().cells);
+}
+
+// A spy that reads every frame is sent only what changed; one that stops
+// reading falls behind and is sent the whole screen once it reads again.
+// Both end with the door's screen, cell for cell and colour for colour,
+// and its cursor; a spy that never asked for changes gets whole frames.
+TEST_F(SpyServer, SpiesInStepAndBehindEndWithTheDoorsScreen) {
+    scr_write("You are in the Front Room.");
+    ASSERT_EQ(spy_listen(dir, 1, hooks()), "");
+    const std::string path = spy_socket_path(dir, 1);
+    Watcher reading(path, true), stopped(path, true), plain(path);
+    for (Watcher* w : {&reading, &stopped, &plain}) w->pump();
+    for (int i = 0; i < 300; ++i) {
+        // Most of the screen changes, in colours, but never all of it.
+        for (int row = 2; row <= 21; ++row) {
+            scr_color((i + row) % 16, (i / 3 + row) % 8);
+            scr_locate(row, 1 + (i + row) % 9);
+            scr_write(std::string(60, static_cast<char>('A' + (i + row) % 26)));
+        }
+        scr_cursor(i % 3 != 0);
+        scr_locate(1 + i % 23, 1 + i % 80);
+        spy_flush();
+        reading.pump(1, 0);
+        plain.pump(1, 0);
+    }
+    stopped.pump(100, 5);
+    for (Watcher* w : {&reading, &stopped, &plain}) {
+        SCOPED_TRACE(w == &reading ? "reading" : w == &stopped ? "stopped" : "plain");
+        w->pump(5, 5);
+        ASSERT_FALSE(w->bad);
+        EXPECT_TRUE(w->shown.screen.cells == screen().cells);  // cell for cell, colour for colour
+        EXPECT_EQ(w->shown.screen.row, screen().row);
+        EXPECT_EQ(w->shown.screen.col, screen().col);
+        EXPECT_EQ(w->shown.screen.cursor_visible, screen().cursor_visible);
+    }
+    EXPECT_EQ(reading.wholes, 1);  // the first screen, then changes alone
+    EXPECT_EQ(reading.changes, 300);
+    EXPECT_GT(stopped.wholes, 1);  // behind, then the whole screen
+    EXPECT_LT(stopped.changes, 300);
+    EXPECT_EQ(plain.changes, 0);
+    EXPECT_EQ(plain.wholes, 301);
+}
+
+// A spy that attaches while the screen has changed since the others were
+// last served is shown the screen as it stands, and so are they.
+TEST_F(SpyServer, ASpyThatAttachesBringsTheOthersToTheSameScreen) {
+    ASSERT_EQ(spy_listen(dir, 1, hooks()), "");
+    const std::string path = spy_socket_path(dir, 1);
+    Watcher first(path, true);
+    first.pump();
+    scr_write("a change no wait has shown yet");
+    Watcher second(path, true);
+    second.pump();
+    first.pump();
+    for (Watcher* w : {&first, &second}) {
+        ASSERT_FALSE(w->bad);
+        EXPECT_TRUE(w->shown.screen.cells == screen().cells);  // cell for cell, colour for colour
+        EXPECT_EQ(w->shown.screen.col, screen().col);
+    }
+}
+
+// The caller's bytes are on his line before the spies are sent what he
+// sees: they watch, he plays. A timed wait shows the screen first.
+TEST_F(SpyServer, TheCallersBytesGoBeforeTheSpysFrame) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    com_select("socket:" + std::to_string(pair[0]), false);
+    int16_t irq = 0;
+    ASSERT_TRUE(COMOPEN(1, irq, 8, 0, 1, 38400, 0, 0)) << COMERROR();
+    ASSERT_EQ(spy_listen(dir, 1, hooks()), "");
+    Watcher w(spy_socket_path(dir, 1), true);
+    w.pump();
+    COMPUTS("You are in the Front Room.\r\n");
+    scr_write("You are in the Front Room.");
+    sent_to.clear();
+    recording = true;
+    console_flush();
+    recording = false;
+    // One send to each: the caller's line first.
+    ASSERT_EQ(sent_to.size(), 2u);
+    EXPECT_EQ(sent_to.front(), pair[0]) << "the spy's frame went first";
+    w.pump();
+    EXPECT_EQ(w.changes, 1);
+    EXPECT_TRUE(w.shown.screen.cells == screen().cells);
+    char buf[64] = {};
+    EXPECT_EQ(::recv(pair[1], buf, sizeof buf, MSG_DONTWAIT), 28);
+    COMCLOSE();
+    ::close(pair[1]);
+    com_select("");
 }
 
 // A spy that goes in the middle of a frame changes nothing: the next spy

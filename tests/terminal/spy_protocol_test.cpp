@@ -67,6 +67,95 @@ TEST(SpyProtocol, OutOfRangeFieldsAreBoundedBothWays) {
     EXPECT_FALSE(spy_read_frame(""));
 }
 
+// Changes made to the screen a spy had give the door's next screen, cell
+// for cell, colour for colour, with its cursor; when they would be no
+// shorter than the whole frame there are none, and the whole frame goes.
+TEST(SpyProtocol, ChangesMakeTheNextScreen) {
+    const TextScreen before = sample_screen();
+    auto changed = [&](std::initializer_list<int> places, uint8_t attr = 0x4E) {
+        TextScreen s = before;
+        for (int at : places) s.cells[at / kScreenCols][at % kScreenCols] = Cell{'#', attr};
+        s.row = 3;
+        s.col = 7;
+        s.cursor_visible = true;
+        return s;
+    };
+    TextScreen colour_only = before;
+    colour_only.cells[5][5].attr ^= 0x80;  // the same character, blinking now
+    TextScreen everything = before;        // the sample has no cell '#' on 0x00
+    for (auto& row : everything.cells) row.fill(Cell{'#', 0});
+    struct {
+        const char* what;
+        TextScreen after;
+        bool whole;  // the changes would not be shorter
+    } cases[] = {
+        {"only the cursor moved", changed({}), false},
+        {"the first and the last cell", changed({0, kScreenRows * kScreenCols - 1}), false},
+        {"cells with short gaps between them", changed({10, 12, 15, 19, 24, 30}), false},
+        {"a colour alone", colour_only, false},
+        {"every cell", everything, true},
+    };
+    const SpyStatus status{.node = 2, .name = Cp437("ANNA"), .minutes_left = 12, .idle_secs = 9, .chat = true};
+    SpyFrame had{before, SpyStatus{}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<std::string> payload = spy_changes_payload(before, c.after, status);
+        ASSERT_EQ(!payload, c.whole);
+        if (!payload) continue;
+        EXPECT_LT(payload->size(), spy_frame_payload(c.after, status).size());
+        std::optional<SpyFrame> f = spy_read_changes(*payload, had);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->screen.cells, c.after.cells);
+        EXPECT_EQ(f->screen.row, c.after.row);
+        EXPECT_EQ(f->screen.col, c.after.col);
+        EXPECT_EQ(f->screen.cursor_visible, c.after.cursor_visible);
+        EXPECT_EQ(f->status.name, status.name);
+        EXPECT_EQ(f->status.minutes_left, 12);
+        EXPECT_TRUE(f->status.chat);
+    }
+}
+
+// Changes that leave the screen or are cut short are refused, and the
+// screen the spy had is untouched.
+TEST(SpyProtocol, DamagedChangesAreRefused) {
+    const std::string head("\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00", 12);  // no name
+    auto run = [](unsigned first, unsigned count, std::string_view cells) {
+        std::string r;
+        for (unsigned v : {first, count}) {
+            r += static_cast<char>(v & 0xff);
+            r += static_cast<char>(v >> 8);
+        }
+        return r.append(cells);
+    };
+    struct {
+        const char* what;
+        std::string payload;
+    } cases[] = {
+        {"a run past the last cell", head + run(1999, 2, "aAbB")},
+        {"a run that starts past it", head + run(2000, 1, "aA")},
+        {"a run of no cells", head + run(5, 0, "")},
+        {"a run with a count near the limit", head + run(1, 0xffff, "aA")},
+        {"cells cut short", head + run(0, 2, "aAb")},
+        {"a run's head cut short", head + run(0, 1, "aA") + "\x05"},
+        {"a name past the end", std::string("\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x09"
+                                            "AB",
+                                            14)},
+        {"nothing at all", ""},
+    };
+    SpyFrame had{sample_screen(), SpyStatus{.node = 1, .name = Cp437("BOB")}};
+    const SpyFrame kept = had;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(spy_read_changes(c.payload, had));
+        EXPECT_EQ(had.screen.cells, kept.screen.cells);
+        EXPECT_EQ(had.status.name, kept.status.name);
+    }
+    // The same head with a run that fits is read.
+    std::optional<SpyFrame> f = spy_read_changes(head + run(1999, 1, "aA"), had);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->screen.cells[kScreenRows - 1][kScreenCols - 1], (Cell{'a', 'A'}));
+}
+
 TEST(SpyProtocol, KeysComeBackAsTheyWent) {
     for (LocalKey key :
          {LocalKey{LocalKey::kChar, 'a', 0}, LocalKey{LocalKey::kChar, 0, 0}, LocalKey{LocalKey::kExtended, 0, 72}}) {
@@ -162,6 +251,20 @@ TEST(SpyProtocol, BytesOnTheWire) {
                                                  16));
     EXPECT_EQ(payload.substr(16, 4), "A\x1F \x07");  // row 1: 'A' bright white on blue, then a blank
     EXPECT_EQ(payload.substr(payload.size() - 2), "\xDB\x8C");
+
+    // One cell changed, row 2 column 3 (place 82), and the cursor after it.
+    TextScreen next = screen;
+    next.cells[1][2] = Cell{'X', 0x07};
+    next.col = 4;
+    next.row = 2;
+    std::optional<std::string> changes = spy_changes_payload(screen, next, status);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(*changes, std::string("\x02\x04\x03\x2C\x01\xF9\xFF\x70\x11\x01\x00\x04"
+                                    "ANNA"
+                                    "\x52\x00\x01\x00"  // from place 82, one cell
+                                    "X\x07",
+                                    22));
+    EXPECT_EQ(spy_message(kSpyChanges, "").substr(0, 1), "C");
 }
 
 // A spy written from the README is read: its bytes, not this spy's own
