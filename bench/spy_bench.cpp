@@ -1,9 +1,11 @@
 // The sysop's spy against a real door whose caller is on standard input
 // and output (a pair of pipes): how long a key the spy sends takes to come
-// back to it as a frame that shows its echo, and the caller's throughput
-// over a run of commands without a spy and with one that watches. Prints
-// the key's median and p90, and the caller's bytes a second and the door's
-// processor time a command, each way.
+// back to it as a frame that shows its echo, and what a spy that reads
+// every frame costs the caller over a run of commands. Prints the key's
+// median and p90; the caller's time a command (from his command to the
+// next prompt) and the door's processor time a command, without a spy and
+// with one; and how many frames that spy read. The spy asks for changes,
+// as plumhall spy does; a door that sends none sends it whole frames.
 //
 // Usage: spy_bench [binary] [keys] [commands] [rounds]
 //        (build/plumhall, 400, 150 and 5 by default)
@@ -12,14 +14,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +27,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "bench_util.h"
@@ -79,16 +78,13 @@ Door start(const std::string& binary) {
     return d;
 }
 
-// Hangs up and waits for the door; the processor time it used, in µs.
-double stop(Door& d) {
+// Hangs up and waits for the door.
+void stop(Door& d) {
     if (d.caller >= 0) ::close(d.caller);  // end of input: a hang-up
     if (d.output >= 0) ::close(d.output);
-    rusage ru{};
     int status = 0;
-    if (d.pid > 0) ::wait4(d.pid, &status, 0, &ru);
+    if (d.pid > 0) ::waitpid(d.pid, &status, 0);
     remove_dir(d.dir);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
 }
 
 // Takes whatever the caller's side has, without waiting.
@@ -122,15 +118,35 @@ struct Spy {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
-    // The next frame; nothing after 10 s or on an end.
+    // The door's screen as the frames and changes so far make it, and how
+    // many of each came.
+    terminal::SpyFrame shown;
+    long wholes = 0, changes = 0;
+    size_t bytes = 0;  // of their payloads
+    // Asks for changes instead of whole frames after the first.
+    bool ask_changes() {
+        std::string m = terminal::spy_message(terminal::kSpyChanges, "");
+        return ::send(fd, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size());
+    }
+    // The screen after the next frame or changes; nothing after 10 s, on
+    // an end, or on changes that cannot be made.
     std::optional<terminal::SpyFrame> frame() {
         const double end = now_us() + 10e6;
         for (;;) {
             char type = 0;
             std::string payload;
             terminal::SpyReader::Result r;
-            while ((r = in.next(type, payload)) == terminal::SpyReader::Result::kMessage)
-                if (type == terminal::kSpyFrame) return terminal::spy_read_frame(payload);
+            while ((r = in.next(type, payload)) == terminal::SpyReader::Result::kMessage) {
+                if (type != terminal::kSpyFrame && type != terminal::kSpyChanges) continue;
+                std::optional<terminal::SpyFrame> f = type == terminal::kSpyFrame
+                                                          ? terminal::spy_read_frame(payload)
+                                                          : terminal::spy_read_changes(payload, shown);
+                if (!f) return std::nullopt;
+                shown = *f;
+                ++(type == terminal::kSpyFrame ? wholes : changes);
+                bytes += payload.size();
+                return f;
+            }
             if (r == terminal::SpyReader::Result::kBad || now_us() >= end) return std::nullopt;
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
@@ -156,7 +172,7 @@ std::vector<double> spy_keys(const std::string& binary, int count) {
     std::vector<double> us;
     Door d = start(binary);
     Spy spy;
-    if (!at_prompt(d) || !spy.connect(d.dir)) {
+    if (!at_prompt(d) || !spy.connect(d.dir) || !spy.ask_changes()) {
         stop(d);
         return us;
     }
@@ -180,61 +196,94 @@ std::vector<double> spy_keys(const std::string& binary, int count) {
     return us;
 }
 
+// The cursor's row as text, its blanks at the end cut.
+std::string cursor_row(const terminal::SpyFrame& f) {
+    std::string text;
+    for (const terminal::Cell& c : f.screen.cells[f.screen.row - 1]) text += static_cast<char>(c.ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct Run {
+    double caller_us = 0;  // the caller's time a command
+    double cpu_us = 0;     // the door's processor time a command
+};
+
 // East and west again and again: each time the screen cleared and a room
 // drawn, each command typed once the prompt stands (the door throws
-// type-ahead away); the caller's bytes a second over the run.
-double caller_rate(Door& d, int commands) {
-    size_t bytes = 0;
-    double t0 = now_us();
+// type-ahead away). The caller's time a command is from his command to
+// the next prompt on his side. A spy, when there is one, then reads until
+// it has the frame that shows that prompt, before the next command: it
+// reads every frame the door sends, and the door has sent one for every
+// command. The caller's mean time a command over the run; -1 on a fault.
+double caller_time(Door& d, Spy* spy, int commands) {
+    double total = 0;
     for (int i = 0; i < commands; ++i) {
         std::string seen;
         const char* line = i % 2 == 0 ? "e\r" : "w\r";
-        if (::write(d.caller, line, 2) != 2 || !await(d.output, kPrompt, seen, &bytes)) return -1;
+        const long before = spy != nullptr ? spy->wholes + spy->changes : 0;
+        const double t0 = now_us();
+        if (::write(d.caller, line, 2) != 2 || !await(d.output, kPrompt, seen)) return -1;
+        total += now_us() - t0;
+        if (spy == nullptr) continue;
+        for (;;) {
+            std::optional<terminal::SpyFrame> f = spy->frame();
+            if (!f) return -1;
+            if (spy->wholes + spy->changes > before && cursor_row(*f).ends_with(kPrompt)) break;
+        }
     }
-    return static_cast<double>(bytes) / ((now_us() - t0) / 1e6);
+    return total / commands;
 }
 
-struct Rates {
-    double bytes_s = 0;  // the caller's output
-    double cpu_us = 0;   // the door's processor time a command
-};
-
 // The median of each.
-Rates median(std::vector<Rates>& runs) {
-    Rates m;
-    std::sort(runs.begin(), runs.end(), [](const Rates& a, const Rates& b) { return a.bytes_s < b.bytes_s; });
-    m.bytes_s = runs[runs.size() / 2].bytes_s;
-    std::sort(runs.begin(), runs.end(), [](const Rates& a, const Rates& b) { return a.cpu_us < b.cpu_us; });
+Run median(std::vector<Run>& runs) {
+    Run m;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.caller_us < b.caller_us; });
+    m.caller_us = runs[runs.size() / 2].caller_us;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.cpu_us < b.cpu_us; });
     m.cpu_us = runs[runs.size() / 2].cpu_us;
     return m;
 }
 
+struct Throughput {
+    Run alone, watched;
+    long wholes = 0, changes = 0;  // what the spies read, over every round
+    size_t bytes = 0;              //   and its size
+};
+
+// The processor time a process has used so far, in µs; -1 when it is not
+// to be had.
+double cpu_us_of(pid_t pid) {
+    clockid_t clock{};
+    timespec ts{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return -1;
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 // The same commands on a fresh door, without a spy and with one that reads
 // every frame, in turn, so that the machine's load falls on both alike (a
-// game closes after some 200 commands).
-bool throughput(const std::string& binary, int commands, int rounds, Rates& alone, Rates& watched) {
-    std::vector<Rates> without, with;
+// game closes after some 200 commands). The door's processor time is
+// taken over the commands alone, from the first prompt (and the spy's
+// first screen) to the last, not its start and end.
+bool throughput(const std::string& binary, int commands, int rounds, Throughput& t) {
+    std::vector<Run> without, with;
     for (int r = 0; r < rounds * 2; ++r) {
         const bool spied = r % 2 == 1;
         Door d = start(binary);
         Spy spy;
-        bool ok = at_prompt(d) && (!spied || spy.connect(d.dir));
-        std::atomic<long> frames{0};
-        std::thread reader;
-        if (ok && spied)
-            reader = std::thread([&] {
-                while (spy.frame()) ++frames;
-            });
-        double rate = ok ? caller_rate(d, commands) : -1;
-        if (spied && spy.fd >= 0) ::shutdown(spy.fd, SHUT_RDWR);
-        if (reader.joinable()) reader.join();
-        const double cpu = stop(d);
-        if (rate <= 0) return false;
-        if (spied && frames < commands) std::fprintf(stderr, "the spy saw only %ld frames\n", frames.load());
-        (spied ? with : without).push_back(Rates{rate, cpu / (commands + 1)});
+        bool ok = at_prompt(d) && (!spied || (spy.connect(d.dir) && spy.ask_changes() && spy.frame()));
+        const size_t first = spy.bytes;  // the first screen
+        const double cpu0 = ok ? cpu_us_of(d.pid) : -1;
+        const double us = cpu0 >= 0 ? caller_time(d, spied ? &spy : nullptr, commands) : -1;
+        const double cpu1 = cpu_us_of(d.pid);
+        stop(d);
+        if (us <= 0 || cpu1 < cpu0) return false;
+        t.wholes += spied ? spy.wholes - 1 : 0;  // not the first screen
+        t.changes += spy.changes;
+        t.bytes += spy.bytes - first;
+        (spied ? with : without).push_back(Run{us, (cpu1 - cpu0) / commands});
     }
-    alone = median(without);
-    watched = median(with);
+    t.alone = median(without);
+    t.watched = median(with);
     return true;
 }
 
@@ -258,16 +307,20 @@ int main(int argc, char** argv) {
                     us[us.size() * 9 / 10], us.size());
     }
 
-    Rates alone, watched;
-    if (!throughput(binary, commands, rounds, alone, watched)) {
+    Throughput t;
+    if (!throughput(binary, commands, rounds, t)) {
         std::fprintf(stderr, "the caller's commands went wrong\n");
         status = 1;
     } else {
-        std::printf(
-            "caller's output: %.0f bytes/s alone, %.0f bytes/s with a spy (%+.1f%%; %d rounds of %d commands)\n",
-            alone.bytes_s, watched.bytes_s, 100 * (watched.bytes_s - alone.bytes_s) / alone.bytes_s, rounds, commands);
-        std::printf("door's processor time: %.1f us a command alone, %.1f us with a spy\n", alone.cpu_us,
-                    watched.cpu_us);
+        std::printf("caller's time a command: %.1f us alone, %.1f us with a spy (%+.1f%%; %d rounds of %d commands)\n",
+                    t.alone.caller_us, t.watched.caller_us,
+                    100 * (t.watched.caller_us - t.alone.caller_us) / t.alone.caller_us, rounds, commands);
+        std::printf("door's processor time: %.1f us a command alone, %.1f us with a spy (%+.1f%%)\n", t.alone.cpu_us,
+                    t.watched.cpu_us, 100 * (t.watched.cpu_us - t.alone.cpu_us) / t.alone.cpu_us);
+        const long frames = t.wholes + t.changes;
+        std::printf("the spy read every frame: %ld for %d commands, %ld of them changes, %ld whole, %.0f bytes each\n",
+                    frames, rounds * commands, t.changes, t.wholes,
+                    frames > 0 ? static_cast<double>(t.bytes) / static_cast<double>(frames) : 0.0);
     }
     return status;
 }
