@@ -270,10 +270,12 @@ void check_contradictions(Report& r, const Cp437& line, bool local) {
         r.problem(node_word(n) + " CHARSET=" + plain(charset->second) +
                       " is no character set the door knows: the caller gets code page 437",
                   "set " + node_word(n) + " CHARSET= to CP437, UTF8 or AUTO");
-    if (node_charset(n) == NodeCharset::kAuto && upper(Config.DetectSetting) == "OFF")
+    // AUTO asks a terminal the drop file says speaks ANSI whatever the
+    // test; a plain-text one is asked only by the test.
+    if (node_charset(n) == NodeCharset::kAuto && upper(Config.DetectSetting) == "OFF" && Door.GraphMode == 0)
         r.problem(node_word(n) +
-                      " CHARSET=AUTO asks the caller's terminal, but detect rip/ansi=OFF turns that test off: the "
-                      "caller always gets code page 437",
+                      " CHARSET=AUTO asks the caller's terminal, but the drop file says plain text and detect "
+                      "rip/ansi=OFF turns the terminal test off: the caller always gets code page 437",
                   "remove detect rip/ansi=OFF, or set " + node_word(n) + " CHARSET= to UTF8 or CP437");
     const Cp437 word = command_value("DEVICE=").value_or("");
     if (!Door.DropLine.empty() && word.empty() && !node_device(n).empty())

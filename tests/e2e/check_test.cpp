@@ -14,13 +14,14 @@ using namespace e2e;
 namespace {
 
 // The drop file of a call: Ada Lovelace on COM1 with 60 minutes and ANSI.
-std::string door_sys(std::string_view name = "ADA LOVELACE") {
+std::string door_sys(std::string_view name = "ADA LOVELACE", std::string_view graphics = "GR") {
     std::string out;
     for (std::string_view line : {"COM1:", "38400", "8", "1", "19200", "Y", "N", "Y", "N"})
         out += std::string(line) + "\r\n";
     out += std::string(name) + "\r\n";
-    for (std::string_view line : {"London", "", "", "", "10", "3", "05-04-96", "3600", "60", "GR", "24"})
+    for (std::string_view line : {"London", "", "", "", "10", "3", "05-04-96", "3600", "60"})
         out += std::string(line) + "\r\n";
+    out += std::string(graphics) + "\r\n24\r\n";
     return out;
 }
 
@@ -47,7 +48,8 @@ TEST(Check, TellsASetupLineByLineAndLeavesItAsItWas) {
         std::string_view name_in_drop;
         bool game_dir_is_a_file;
         int code;
-        std::vector<std::string> lines;  // each found in the output, "@" standing for the directory
+        std::vector<std::string> lines;    // each found in the output, "@" standing for the directory
+        std::string_view graphics = "GR";  // the drop file's: GR for ANSI, NG for plain text
     };
     const std::vector<Case> cases = {
         {"a good setup",
@@ -103,14 +105,25 @@ TEST(Check, TellsASetupLineByLineAndLeavesItAsItWas) {
          1,
          {"game directory: @/PLUMHALL (not a directory)\nproblem: @/PLUMHALL is a file where the door keeps a "
           "directory\nmend: "}},
-        {"AUTO with the terminal test off",
+        // AUTO asks an ANSI caller with the test off; only a plain-text
+        // drop file leaves it nobody to ask.
+        {"AUTO with the terminal test off and an ANSI caller",
+         "detect rip/ansi=OFF\r\nNODE1 CHARSET=AUTO\r\n",
+         "",
+         "ADA LOVELACE",
+         false,
+         0,
+         {"characters: asked of the terminal (AUTO)", "result: ok"}},
+        {"AUTO with the terminal test off and a plain-text caller",
          "detect rip/ansi=OFF\r\nNODE1 CHARSET=AUTO\r\n",
          "",
          "ADA LOVELACE",
          false,
          1,
-         {"problem: NODE1 CHARSET=AUTO asks the caller's terminal, but detect rip/ansi=OFF turns that test off",
-          "mend: remove detect rip/ansi=OFF, or set NODE1 CHARSET= to UTF8 or CP437\n"}},
+         {"problem: NODE1 CHARSET=AUTO asks the caller's terminal, but the drop file says plain text and detect "
+          "rip/ansi=OFF turns the terminal test off",
+          "mend: remove detect rip/ansi=OFF, or set NODE1 CHARSET= to UTF8 or CP437\n"},
+         "NG"},
         // Bytes from outside drive no terminal: a path's ESC and a name's
         // 0x9B (CSI to some terminals) are shown as their glyphs.
         {"an ESC in a path",
@@ -134,7 +147,7 @@ TEST(Check, TellsASetupLineByLineAndLeavesItAsItWas) {
         auto t = std::make_unique<Tmux>();
         const std::string dir = t->dir();
         std::ofstream(dir + "/KESTREL.INI") << kestrel_ini(dir, c.extra_ini);
-        std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << door_sys(c.name_in_drop);
+        std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << door_sys(c.name_in_drop, c.graphics);
         if (c.game_dir_is_a_file) std::ofstream(dir + "/PLUMHALL") << "not a directory\n";
         before.push_back(listing(dir));
         std::string args = c.args;
