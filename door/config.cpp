@@ -109,9 +109,10 @@ bool board_line(std::string_view whole, int number) {
     std::string_view tag = rest.substr(0, eq);
     tag.remove_prefix(std::min(tag.find_first_not_of(' '), tag.size()));
     tag = tag.substr(0, tag.find_last_not_of(' ') + 1);
-    // The secret as written, trailing blanks dropped as from every value.
-    Cp437 secret(eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1));
-    secret.erase(secret.find_last_not_of(' ') + 1);
+    // The secret as written, without the blanks around it ("BOARD X = s").
+    std::string_view secret = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
+    secret.remove_prefix(std::min(secret.find_first_not_of(' '), secret.size()));
+    secret = secret.substr(0, secret.find_last_not_of(' ') + 1);
     const Cp437 where = "KESTREL.INI line " + num_bare(number) + ", BOARD " + harmless(tag.substr(0, kTagMax + 8));
     if (!tag_ok(tag))
         Config.BoardProblems.push_back(where + ": a board's tag is 1 to " + num_bare(int32_t{kTagMax}) +
@@ -119,7 +120,7 @@ bool board_line(std::string_view whole, int number) {
     else if (secret.empty())
         Config.BoardProblems.push_back(where + ": the board has no secret after its '='");
     else
-        Config.Boards.push_back({Cp437(tag), secret});
+        Config.Boards.push_back({Cp437(tag), Cp437(secret)});
     return true;
 }
 

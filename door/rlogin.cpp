@@ -158,6 +158,9 @@ void rlogin_answer() {
     std::string why;
     connection = platform::rlogin_connection(why);
     if (connection < 0) cannot_serve("plumhall RLOGIN: " + Cp437(why));
+    // The caller is on that socket, never on a terminal: a terminal the run
+    // has is the sysop's, and standard error is the engine's log.
+    platform::console_decide();
     Config.RloginPeer = platform::peer_address(connection);
     std::string bytes;
     why_refused(platform::read_handshake(connection, kHandshakeMax, kHandshakeMs, bytes));
