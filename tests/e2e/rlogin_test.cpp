@@ -403,3 +403,21 @@ TEST(Rlogin, EveryNodeBusy) {
     EXPECT_EQ(exit_of(cy.door), 0);
     EXPECT_TRUE(wait_file(t.dir() + "/session.log", "node 1 board OTHER Cy Young: The caller hung up."));
 }
+
+// plumhall check lists the boards by their tags, and a bad tag as a
+// problem that names its line; no secret is ever shown.
+TEST(Rlogin, CheckListsTheBoardsNeverASecret) {
+    e2e::Tmux t;
+    write_ini(t.dir(), 2);
+    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary | std::ios::app) << "BOARD ../up=topsecret\r\n";
+    const e2e::Shell check =
+        e2e::sh("cd " + e2e::quote(t.dir()) + " && " + e2e::quote(PLUMHALL_BINARY) + " check RLOGIN INI=KESTREL.INI");
+    EXPECT_EQ(WEXITSTATUS(check.status), 1) << check.output;
+    EXPECT_NE(check.output.find("boards: HAVEN, OTHER (over rlogin, 60 minutes a call)\n"), std::string::npos)
+        << check.output;
+    EXPECT_NE(check.output.find("problem: KESTREL.INI line 7, BOARD ../up: a board's tag is"), std::string::npos)
+        << check.output;
+    EXPECT_NE(check.output.find("node: the lowest free of 1 to 2"), std::string::npos) << check.output;
+    for (std::string_view secret : {"hunter2", "s3cret", "topsecret"})
+        EXPECT_EQ(check.output.find(secret), std::string::npos) << check.output;
+}
