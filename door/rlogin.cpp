@@ -149,19 +149,23 @@ void why_refused(platform::HandshakeRead read) {
 }  // namespace
 
 void rlogin_answer() {
+    // The caller is on the connection, never on a terminal: a terminal the
+    // run has is the sysop's, and standard error is the engine's log.
+    platform::console_decide();
+    std::string why;
+    connection = platform::rlogin_connection(why);
+    if (connection < 0) cannot_serve("plumhall RLOGIN: " + Cp437(why));
+    Config.RloginPeer = platform::peer_address(connection);
+    // A setting that stops the server is told the client on his connection.
+    const Cp437 line = "RLOGIN:" + num_bare(int32_t{connection});
+    Config.Line = line;
     check_bbs_name();
     if (!Config.BoardProblems.empty()) cannot_serve(Config.BoardProblems.front());
     if (Config.Boards.empty())
         cannot_serve("KESTREL.INI lists no board (BOARD <TAG>=<secret>): no board can send callers over rlogin");
     if (Door.NodeCount < 1) cannot_serve("KESTREL.INI has no NODES=: a caller over rlogin needs a node");
+    Config.Line.clear();  // a refusal below tells the client nothing
 
-    std::string why;
-    connection = platform::rlogin_connection(why);
-    if (connection < 0) cannot_serve("plumhall RLOGIN: " + Cp437(why));
-    // The caller is on that socket, never on a terminal: a terminal the run
-    // has is the sysop's, and standard error is the engine's log.
-    platform::console_decide();
-    Config.RloginPeer = platform::peer_address(connection);
     std::string bytes;
     why_refused(platform::read_handshake(connection, kHandshakeMax, kHandshakeMs, bytes));
     const std::optional<RloginHandshake> handshake = parse_handshake(bytes);
@@ -187,9 +191,9 @@ void rlogin_answer() {
     Door.LocalMode = 0;
     Door.PageLength = 23;
     Door.ScreenOn = 1;
-    Door.DropLine = "RLOGIN:" + num_bare(int32_t{connection});
+    Door.DropLine = line;
     // A failure from here on is told to the caller on his own line.
-    Config.Line = Door.DropLine;
+    Config.Line = line;
 }
 
 void rlogin_take_node() {

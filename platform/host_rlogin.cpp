@@ -73,6 +73,15 @@ int rlogin_connection(std::string& why) {
                 "of this process) nor inetd's (a socket on standard input)";
     }
     if (fd < 0) return -1;
+    // A socket unit without Accept=yes hands over its listening socket: the
+    // door takes no connections of its own.
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+        why = "descriptor " + std::to_string(fd) +
+              " is a listening socket, not a connection: the socket unit needs Accept=yes (inetd: nowait)";
+        return -1;
+    }
     // The connection is this run's alone: no program the door starts
     // inherits it.
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,9 @@ InetdCall call_inetd(const std::string& dir, const std::string& err = "") {
 // connection, descriptor 3, LISTEN_FDS=1 and LISTEN_PID its own.
 class SocketActivation {
 public:
-    explicit SocketActivation(const std::string& dir) {
+    // accept false: the listening socket itself is handed over, as a socket
+    // unit without Accept=yes does.
+    explicit SocketActivation(const std::string& dir, bool accept = true) {
         int listener = fake::loopback_listener(port_, SOCK_CLOEXEC);
         ::close(listener);  // the port, free again for the engine
         pid_ = ::fork();
@@ -180,8 +183,10 @@ public:
             ::dup2(log, 2);
             const std::string at = "127.0.0.1:" + std::to_string(port_);
             const std::string ini = "INI=" + dir + "/KESTREL.INI";
-            ::execlp("systemd-socket-activate", "systemd-socket-activate", "--accept", "-l", at.c_str(),
-                     PLUMHALL_BINARY, "RLOGIN", ini.c_str(), static_cast<char*>(nullptr));
+            std::vector<const char*> args = {
+                "systemd-socket-activate", "-l", at.c_str(), PLUMHALL_BINARY, "RLOGIN", ini.c_str(), nullptr};
+            if (accept) args.insert(args.begin() + 1, "--accept");
+            ::execvp(args[0], const_cast<char* const*>(args.data()));
             ::_exit(127);
         }
     }
@@ -420,4 +425,38 @@ TEST(Rlogin, CheckListsTheBoardsNeverASecret) {
     EXPECT_NE(check.output.find("node: the lowest free of 1 to 2"), std::string::npos) << check.output;
     for (std::string_view secret : {"hunter2", "s3cret", "topsecret"})
         EXPECT_EQ(check.output.find(secret), std::string::npos) << check.output;
+}
+
+// A socket unit without Accept=yes hands the door its listening socket:
+// the door takes no connection of its own and says what the unit lacks.
+TEST(Rlogin, ListeningSocketIsNoConnection) {
+    e2e::Tmux t;
+    write_ini(t.dir(), 2);
+    SocketActivation engine(t.dir(), false);
+    std::unique_ptr<Client> client = engine.call();
+    client->send(handshake("hunter2", "ada lovelace"));
+    EXPECT_TRUE(wait_file(t.dir() + "/activate.log",
+                          "is a listening socket, not a connection: the socket unit needs Accept=yes"))
+        << e2e::read_text(t.dir() + "/activate.log").value_or("");
+    EXPECT_FALSE(client->wait_for(kOffer, 500));
+}
+
+// A BOARD line the door cannot take stops every call: the client reads the
+// short notice, ERROR.LOG and standard error name the line, never its
+// secret.
+TEST(Rlogin, BadBoardLineStopsTheServer) {
+    e2e::Tmux t;
+    write_ini(t.dir(), 2);
+    std::ofstream(t.dir() + "/KESTREL.INI", std::ios::binary | std::ios::app) << "BOARD b@d=topsecret\r\n";
+    InetdCall call = call_inetd(t.dir(), t.dir() + "/stderr");
+    call.client->send(handshake("hunter2", "ada lovelace"));
+    EXPECT_TRUE(call.client->wait_for("Sorry, this door cannot start right now.")) << call.client->received();
+    EXPECT_EQ(exit_of(call.door), 0);
+    const auto log = t.file("ERROR.LOG");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("KESTREL.INI line 7, BOARD b@d: a board's tag is"), std::string::npos) << *log;
+    EXPECT_NE(t.file("stderr").value_or("").find("KESTREL.INI line 7, BOARD b@d"), std::string::npos);
+    for (const auto& text : {*log, t.file("stderr").value_or(""), call.client->received()})
+        EXPECT_EQ(text.find("topsecret"), std::string::npos) << text;
+    EXPECT_EQ(call.client->received().find("Care For"), std::string::npos);
 }
