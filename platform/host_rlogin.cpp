@@ -60,7 +60,7 @@ int rlogin_connection(std::string& why) {
     int fd = -1;
     if (systemd) {
         if (count != "1") {
-            why = "systemd handed over " + count + " sockets, not one connection (the socket unit needs Accept=yes)";
+            why = "systemd handed over " + count + " sockets, not one connection (set Accept=yes in the socket unit)";
             return -1;
         }
         fd = inherited_descriptor("3", true, why);
@@ -79,7 +79,7 @@ int rlogin_connection(std::string& why) {
     socklen_t size = sizeof listening;
     if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
         why = "descriptor " + std::to_string(fd) +
-              " is a listening socket, not a connection: the socket unit needs Accept=yes (inetd: nowait)";
+              " is a listening socket, not a connection: set Accept=yes in the socket unit (inetd: nowait)";
         return -1;
     }
     // The connection is this run's alone: no program the door starts

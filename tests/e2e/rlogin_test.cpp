@@ -436,7 +436,7 @@ TEST(Rlogin, ListeningSocketIsNoConnection) {
     std::unique_ptr<Client> client = engine.call();
     client->send(handshake("hunter2", "ada lovelace"));
     EXPECT_TRUE(wait_file(t.dir() + "/activate.log",
-                          "is a listening socket, not a connection: the socket unit needs Accept=yes"))
+                          "is a listening socket, not a connection: set Accept=yes in the socket unit"))
         << e2e::read_text(t.dir() + "/activate.log").value_or("");
     EXPECT_FALSE(client->wait_for(kOffer, 500));
 }
