@@ -67,6 +67,22 @@ private:
 
 std::string node_word(int node) { return "NODE" + std::to_string(node); }
 
+// The boards that may send callers over rlogin, by their tags: a secret
+// is never shown.
+void check_boards(Report& r) {
+    if (Config.Boards.empty() && Config.BoardProblems.empty() && !serves_boards()) return;
+    std::string tags;
+    for (const BoardEntry& board : Config.Boards) tags += (tags.empty() ? "" : ", ") + plain(board.Tag);
+    if (!Config.Boards.empty())
+        r.item("boards", tags + " (over rlogin, " + std::to_string(Config.RloginMinutes) + " minutes a call)");
+    for (const Cp437& problem : Config.BoardProblems)
+        r.problem(plain(problem),
+                  "give each BOARD line a tag of letters, digits, '-' and '_', then '=' and its secret");
+    if (Config.Boards.empty() && serves_boards())
+        r.problem("RLOGIN serves boards, and the configuration lists none: every connection is refused",
+                  "add a line BOARD <TAG>=<secret> for each board that sends callers");
+}
+
 // The configuration: found, read and taken as the door takes it. False
 // when the door would stop before it has one.
 bool check_config(Report& r) {
@@ -107,6 +123,7 @@ bool check_config(Report& r) {
     if (!inactivity.empty() && (minutes < 1 || minutes > 1440))
         r.problem("INACTIVITY=" + plain(inactivity) + " is not 1 to 1440 minutes: a silent caller gets 5",
                   "set INACTIVITY= to a number of minutes from 1 to 1440, or remove the line for 5");
+    check_boards(r);
     return true;
 }
 
@@ -379,7 +396,20 @@ CheckReport run_check(const CheckHost& host) {
     // As the door's start begins: a local run until the drop file says more.
     Door.LocalMode = 1;
     Door.CrLf = "\r\n";
-    if (check_config(r)) {
+    const bool configured = check_config(r);
+    if (configured && serves_boards()) {
+        // A server's call has no drop file, and its node is the lowest free.
+        if (Door.NodeCount >= 1)
+            r.item("node", "the lowest free of 1 to " + std::to_string(Door.NodeCount) + " (NODES=) at each call");
+        else
+            r.problem("the configuration has no NODES= line: a caller over rlogin has no node",
+                      "set NODES= to the number of callers the server takes at once");
+        r.item("drop file", "none (RLOGIN: the handshake names the caller and the board)");
+        r.item("line",
+               "the rlogin connection systemd or inetd hands over; characters: code page 437 unless the "
+               "node's CHARSET= says otherwise");
+        check_files(r, host);
+    } else if (configured) {
         const int node = Door.NodeNum;
         if (check_node(r, node)) {
             // A board set up for local runs, and OFFLINE, read no drop file.

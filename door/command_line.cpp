@@ -51,3 +51,11 @@ std::optional<Cp437> command_value(std::string_view key) {
 }
 
 }  // namespace door
+
+namespace door {
+
+// RLOGIN: the run is the game server's, its caller on the connection a
+// service engine accepted, his board named by the handshake.
+bool serves_boards() { return command_has("RLOGIN"); }
+
+}  // namespace door

@@ -2,6 +2,7 @@
 #include "door/config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +81,47 @@ void read_line_keys(std::string_view whole) {
         (key == " DEVICE=" ? Config.Devices : key == " TELNET=" ? Config.Telnet : Config.Charsets)[node] = value;
         return;
     }
+}
+
+// A board's tag names its folder of saved games: letters, digits, '-'
+// and '_' only, so no tag can climb out of the game's directory or name a
+// file of the door's own there.
+constexpr size_t kTagMax = 32;
+
+bool tag_ok(std::string_view tag) {
+    if (tag.empty() || tag.size() > kTagMax) return false;
+    for (unsigned char c : tag)
+        if (!std::isalnum(c) && c != '-' && c != '_') return false;
+    return true;
+}
+
+// "BOARD <TAG>=<secret>" at the start of a line: a board that may send
+// callers over rlogin. The line is the board's alone: a secret that holds
+// "NODES=" or "BBS NAME=" sets nothing else. A line that cannot be taken
+// is kept as a problem that names it, never its secret.
+bool board_line(std::string_view whole, int number) {
+    if (remark(whole)) return false;
+    const std::string_view line = after_blanks(whole);
+    constexpr std::string_view kKey = "BOARD ";
+    if (line.size() < kKey.size() || upper(line.substr(0, kKey.size())) != kKey) return false;
+    const std::string_view rest = line.substr(kKey.size());
+    const size_t eq = rest.find('=');
+    std::string_view tag = rest.substr(0, eq);
+    tag.remove_prefix(std::min(tag.find_first_not_of(' '), tag.size()));
+    tag = tag.substr(0, tag.find_last_not_of(' ') + 1);
+    // The secret as written, without the blanks around it ("BOARD X = s").
+    std::string_view secret = eq == std::string_view::npos ? std::string_view() : rest.substr(eq + 1);
+    secret.remove_prefix(std::min(secret.find_first_not_of(' '), secret.size()));
+    secret = secret.substr(0, secret.find_last_not_of(' ') + 1);
+    const Cp437 where = "KESTREL.INI line " + num_bare(number) + ", BOARD " + harmless(tag.substr(0, kTagMax + 8));
+    if (!tag_ok(tag))
+        Config.BoardProblems.push_back(where + ": a board's tag is 1 to " + num_bare(int32_t{kTagMax}) +
+                                       " letters, digits, '-' and '_'");
+    else if (secret.empty())
+        Config.BoardProblems.push_back(where + ": the board has no secret after its '='");
+    else
+        Config.Boards.push_back({Cp437(tag), Cp437(secret)});
+    return true;
 }
 
 Cp437 two_digits(int n) {
@@ -287,7 +329,7 @@ namespace {
 
 // What the lines of KESTREL.INI give, before it is settled in Config.
 struct IniValues {
-    Cp437 bbs_data, nodes, shell, inactivity;
+    Cp437 bbs_data, nodes, shell, inactivity, rlogin_minutes;
     NodeSettings node;
     Cp437 n = num_bare(Door.NodeNum);  // the node's number in its keys
 };
@@ -328,6 +370,7 @@ void read_ini_line(std::string_view line, IniValues& v) {
     own_value(line, "SPY DIR=", Config.SpyDir);
     own_value(line, "SESSION LOG=", Config.SessionLog);
     own_value(line, "INACTIVITY=", v.inactivity);
+    own_value(line, "RLOGIN MINUTES=", v.rlogin_minutes);
     // "NODE1=" is not found in "NODE1 COMPORT=" nor in "NODE11=".
     INIVALUE(line, "NODE" + v.n + "=", v.node.DATA);
     INIVALUE(line, "NODE" + v.n + " COMPORT=", v.node.COMPORT);
@@ -345,6 +388,10 @@ void settle_config(IniValues& v) {
     if (!v.inactivity.empty()) {
         int32_t minutes = text_number32(v.inactivity);
         if (minutes >= 1 && minutes <= 1440) Config.InactivityMinutes = static_cast<int>(minutes);
+    }
+    if (!v.rlogin_minutes.empty()) {
+        int32_t minutes = text_number32(v.rlogin_minutes);
+        if (minutes >= 1 && minutes <= 1440) Config.RloginMinutes = static_cast<int>(minutes);
     }
     Config.Loaded = true;
     Config.NodeTable.assign(static_cast<size_t>(std::max<int>(Door.NodeCount + 1, 0)), NodeSettings{});
@@ -365,8 +412,9 @@ void read_config_text(std::string_view data) {
     std::string_view line;
     IniValues values;
     bool in_port_table = false, had_port_table = false;
-    int port = 0;
+    int port = 0, number = 0;
     while (next_line(rest, line)) {
+        ++number;
         // The port table: two lines a port, IRQ then BASE, from port 1 on.
         // It goes on while the IRQ lines carry "comport" in small letters;
         // the keys of the lines after it count as anywhere else.
@@ -377,12 +425,15 @@ void read_config_text(std::string_view data) {
             in_port_table = false;
         }
         if (!in_port_table) {
-            read_ini_line(line, values);
+            if (!board_line(line, number)) read_ini_line(line, values);
             continue;
         }
         PortSettings& entry = Config.PortTable[static_cast<size_t>(port)];
         INIVALUE(line, "COMPORT" + num_bare(port) + " IRQ=", entry.IRQ);
-        if (next_line(rest, line)) INIVALUE(line, "COMPORT" + num_bare(port) + " BASE=", entry.BASE);
+        if (next_line(rest, line)) {
+            ++number;
+            INIVALUE(line, "COMPORT" + num_bare(port) + " BASE=", entry.BASE);
+        }
         if (port > 1) entry.BASE = upper(entry.BASE);
         if (++port > kPortCount) in_port_table = false;
     }

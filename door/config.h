@@ -32,6 +32,13 @@ struct PortSettings {
 
 constexpr int kPortCount = 32;
 
+// A board that may send its callers to this door over rlogin: "BOARD
+// <TAG>=<secret>". The tag names the board's own folder of saved games.
+struct BoardEntry {
+    Cp437 Tag;
+    Cp437 Secret;  // never logged or shown
+};
+
 // The character set of a node's caller: code page 437, UTF-8, or asked of
 // the terminal at the start.
 enum class NodeCharset { kCp437, kUtf8, kAuto };
@@ -62,9 +69,18 @@ struct KestrelConfig {
     // "INACTIVITY=": minutes a silent caller is given before being sent
     // back; five unless the file says otherwise.
     int InactivityMinutes = 5;
-    bool Loaded = false;                            // the file has been read
-    Cp437 Line;                                     // the DEVICE chosen for the run so far: the caller's line
-    bool LineTelnet = true;                         // and whether a socket there speaks telnet
+    // "BOARD <TAG>=<secret>" lines, in the order of the file.
+    std::vector<BoardEntry> Boards;
+    // Each BOARD line the door cannot take, said without its secret
+    // ("line 7: BOARD b@d: ..."); a run that serves boards stops on it.
+    std::vector<Cp437> BoardProblems;
+    // "RLOGIN MINUTES=": how long a call that came over rlogin may last.
+    int RloginMinutes = 60;
+    Cp437 RloginBoard;       // the tag of the board this call came from; empty for a board's own door
+    Cp437 RloginPeer;        // where the connection came from, as the log says it
+    bool Loaded = false;     // the file has been read
+    Cp437 Line;              // the DEVICE chosen for the run so far: the caller's line
+    bool LineTelnet = true;  // and whether a socket there speaks telnet
     NodeCharset LineCharset = NodeCharset::kCp437;  // and the caller's character set
 };
 

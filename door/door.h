@@ -170,5 +170,8 @@ bool command_has(std::string_view word);
 // What follows key ("INI=", "NODE=") in the first word that begins with
 // it, as typed; nothing when no word does.
 std::optional<Cp437> command_value(std::string_view key);
+// RLOGIN on the command line: a caller who comes over rlogin from one of
+// the boards KESTREL.INI lists, with no drop file.
+bool serves_boards();
 
 }  // namespace door

@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/dropfile.h"
 #include "door/numbers.h"
+#include "door/rlogin.h"
 #include "door/session_log.h"
 #include "door/spy_door.h"
 #include "door/startup_screen.h"
@@ -230,7 +231,7 @@ namespace {
 // standard error. Then the terminals' identities decide; a local run is
 // the sysop's.
 void read_setup() {
-    const bool local_words = command_has("OFFLINE") || command_has("LOCAL");
+    const bool local_words = !serves_boards() && (command_has("OFFLINE") || command_has("LOCAL"));
     if (!local_words) platform::console_defer();
     read_environment();
     start.probes = platform::probe_dos();
@@ -238,6 +239,8 @@ void read_setup() {
     Door.Os2Flag = start.probes.Os2Flag;
     find_config();
     read_config();
+    // A server's caller has no line until his connection is answered.
+    if (serves_boards()) return;
     if (local_words || Door.BbsType == "LOCAL") {
         platform::console_decide();
         return;
@@ -386,15 +389,24 @@ void INITDOOR() {
     Door.LocalMode = 1;
 
     read_setup();
-    find_drop_file();
-    if (command_has("OFFLINE") || Door.BbsType == "LOCAL") {
-        Door.LocalMode = 1;
-        Door.ComPort = 0;
-        Door.BbsType = "LOCAL";
-    } else {
-        read_the_call();
+    if (serves_boards()) {
+        // No drop file: the handshake and the server's settings make the
+        // call's record, and the node is the lowest one free.
+        rlogin_answer();
+        rlogin_take_node();
         take_the_node();
-        if (!decide_local()) open_remote_line();
+        open_remote_line();
+    } else {
+        find_drop_file();
+        if (command_has("OFFLINE") || Door.BbsType == "LOCAL") {
+            Door.LocalMode = 1;
+            Door.ComPort = 0;
+            Door.BbsType = "LOCAL";
+        } else {
+            read_the_call();
+            take_the_node();
+            if (!decide_local()) open_remote_line();
+        }
     }
 
     if (Door.LocalMode == 1) need_a_terminal();

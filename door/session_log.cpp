@@ -68,6 +68,7 @@ Cp437 line_kind() {
     if (upper(device) == "STDIO") return "STDIO";
     if (word == "SOCKET:" || word == "TCP:") return Cp437(Config.LineTelnet ? "telnet" : "raw") + " socket " + device;
     if (word == "FD:") return "inherited line " + device;
+    if (word == "RLOGIN:") return "rlogin from " + Config.RloginPeer;
     return "serial device " + device;
 }
 
@@ -87,17 +88,25 @@ Cp437 call_end_text(CallEnd why, int error) {
 
 namespace {
 
-// "1996-05-05 10:00:00 node 1 Ada Lovelace: The caller quit." and a line
-// feed, in one write. The call's last line disarms the record a signal
-// would leave as it is written, so one of the two is in the log, never
-// both and never neither.
-void write_event(std::string_view text, bool last) {
-    if (!Config.Loaded || Config.SessionLog.empty()) return;
+// "1996-05-05 10:00:00 ", the moment a line is written.
+std::string log_stamp() {
     const platform::DateTime now = platform::local_now();
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", now.year % 10000, now.month % 100,
                   now.day % 100, now.hour % 100, now.minute % 100, now.second % 100);
+    return stamp;
+}
+
+// "1996-05-05 10:00:00 node 1 Ada Lovelace: The caller quit." and a line
+// feed, in one write; a call that came over rlogin names its board after
+// the node ("node 1 board HAVEN Ada Lovelace: "). The call's last line
+// disarms the record a signal would leave as it is written, so one of the
+// two is in the log, never both and never neither.
+void write_event(std::string_view text, bool last) {
+    if (!Config.Loaded || Config.SessionLog.empty()) return;
+    const std::string stamp = log_stamp();
     std::string who = " node " + std::to_string(Door.NodeNum) + " ";
+    if (!Config.RloginBoard.empty()) who += "board " + Config.RloginBoard + " ";
     append_glyphs(who, caller_name(), kNameMax);
     who += ": ";
     std::string line = stamp + who.substr(1);
@@ -130,6 +139,18 @@ void call_ending(CallEnd why, int error) {
 }
 
 void session_event(std::string_view text) { write_event(text, false); }
+
+void session_note(std::string_view text) {
+    if (!Config.Loaded || Config.SessionLog.empty()) return;
+    std::string line = log_stamp();
+    append_glyphs(line, text, kTextMax);
+    line += '\n';
+    try {
+        platform::append_record(session_log_path(), line);
+    } catch (const platform::RunError& failure) {
+        error_log_line("The session log cannot be written: " + Cp437(failure.what()));
+    }
+}
 
 void session_call_start() {
     session_event("The call starts: " + num_bare(Door.TimeLimit) + " minutes, " + line_kind() + ".");

@@ -30,6 +30,10 @@ void call_ending(CallEnd why, int error = 0);
 // One event of the call in the session log (nothing when there is none).
 void session_event(std::string_view text);
 
+// A line of the log that belongs to no call (a connection refused before
+// it had a node or a caller): the date and time, and the text.
+void session_note(std::string_view text);
+
 // The call has started: its minutes and the line the caller is on.
 void session_call_start();
 

@@ -148,13 +148,21 @@ Cp437 game_dir_path() {
     Cp437 ini = platform::env_value("KESTREL");
     if (ini.empty()) ini = door::Door.IniPath;
     const size_t cut = ini.find_last_of("\\/");
-    return platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+    const Cp437 dir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+    // A server's callers keep their games in their board's own folder, so
+    // callers of one name on two boards never share one. The tag is letters,
+    // digits, '-' and '_' only.
+    return door::Config.RloginBoard.empty() ? dir : dir + "/" + door::Config.RloginBoard;
 }
 
 void set_game_dir() {
     // A failure here is the program entry's.
     door::Door.CurRoutine = "Main";
     GameDir = game_dir_path();
+    if (!door::Config.RloginBoard.empty()) {
+        const Cp437 all = GameDir.substr(0, GameDir.find_last_of('/'));
+        if (!platform::dir_exists(all)) platform::make_dir(all);
+    }
     if (!platform::dir_exists(GameDir)) platform::make_dir(GameDir);
     // A directory the board's user cannot write is found now, not when the
     // caller's first save fails.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host_line.h"
+#include "platform/host_rlogin.h"
 #include "platform/host_serial.h"
 #include "platform/host_socket.h"
 #include "platform/serial.h"
@@ -52,6 +53,10 @@ std::unique_ptr<LineKind> open_selected(int16_t port, int16_t& irq, int32_t spee
     if (names_kind(selected, "SOCKET:", rest)) {
         int fd = inherited_descriptor(rest, true, why);
         return fd >= 0 ? open_socket(fd, true, "socket " + std::to_string(fd), selected_telnet) : nullptr;
+    }
+    if (names_kind(selected, "RLOGIN:", rest)) {
+        int fd = inherited_descriptor(rest, true, why);
+        return fd >= 0 ? open_rlogin(fd) : nullptr;
     }
     if (names_kind(selected, "TCP:", rest)) {
         int fd = connect_to(rest, why);

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/probes.h"
+#include "platform/rlogin.h"
 #include "platform/serial.h"
 #include "platform/spy.h"
 #include "platform/system.h"
@@ -385,5 +386,16 @@ int spy_list(const std::string&, const std::string&) { return 1; }
 int spy_attach(const std::string&, int, const std::string&) { return 1; }
 void spy_farewell(std::string_view) {}
 std::string spy_socket_path(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
+
+// No service engine hands the tests a connection: the end-to-end tests
+// drive those through the real binary.
+int rlogin_connection(std::string& why) {
+    why = "the fake platform has no connection";
+    return -1;
+}
+std::string peer_address(int) { return "a local socket"; }
+HandshakeRead read_handshake(int, size_t, int64_t, std::string&) { return HandshakeRead::kClosed; }
+bool rlogin_send(int, std::string_view, int64_t) { return false; }
+int node_lock_take(const std::string&, int, std::string&) { return 1; }
 
 }  // namespace platform
