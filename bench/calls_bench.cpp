@@ -13,19 +13,25 @@
 // Pause: without strace, on a pseudo-terminal device line, the caller asks
 // for the help (its screen ends at the animated pause), lets the animation
 // run for a while, and presses a key; from that key to the first byte of
-// the pause's erasing, and to the next prompt. Prints the median, the p90
-// and the slowest of each.
+// the pause's erasing, and to the next prompt. The floor beside it: the
+// same key after the same quiet through a pseudo-terminal in raw mode to a
+// program that only answers it with as many bytes (the machine's own
+// wake-ups, which a quiet of a third of a second makes slower than a busy
+// line's). Prints the median, the p90 and the slowest of each.
 //
 // Usage: calls_bench [binary] [commands] [pauses]   (build/plumhall, 100, 50)
-// strace must be installed for the calls (Debian's strace package).
+// strace must be installed for the calls (Debian's strace package); 0
+// commands measures the pause alone, 0 pauses the calls alone.
 // Built with -DPLUMHALL_BENCH=ON, or alone:
 //   c++ -O2 -std=c++20 bench/calls_bench.cpp -o calls_bench
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,9 +221,50 @@ void report_times(const char* what, std::vector<double>& us) {
                 us[us.size() * 9 / 10], us.back(), us.size());
 }
 
+// How long the caller waits before his key at the pause: some frames into
+// the animation, at a different moment of a frame each time.
+useconds_t quiet_before(int i) { return static_cast<useconds_t>(300'000 + (i * 37'000) % 170'000); }
+
+// What the door sends after the key: the erasing and the next screen.
+constexpr size_t kAnswerBytes = 400;
+
+// The floor: a program on a raw pseudo-terminal that answers each byte with
+// kAnswerBytes bytes of erasing, timed as the door is.
+bool report_floor(int pauses) {
+    int master = -1, slave = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return false;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(master);
+        std::string answer;
+        while (answer.size() < kAnswerBytes) answer += "\b \b";
+        char c = 0;
+        while (::read(slave, &c, 1) == 1)
+            if (::write(slave, answer.data(), answer.size()) <= 0) break;
+        ::_exit(0);
+    }
+    ::close(slave);
+    std::vector<double> us;
+    bool ok = pid > 0;
+    for (int i = 0; ok && i < pauses; ++i) {
+        ::usleep(quiet_before(i));
+        std::string seen;
+        const double t0 = now_us();
+        ok = ::write(master, "x", 1) == 1 && await(master, "\b \b", seen);
+        us.push_back(now_us() - t0);
+        drain(master);
+    }
+    ::close(master);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    if (ok) report_times("floor: key to a raw pty's answer", us);
+    return ok;
+}
+
 // The help, whose screen ends at the animated pause, again and again: a key
-// some frames into the animation (at a different moment of a frame each
-// time), timed to the pause's erasing and to the next prompt.
+// some frames into the animation, timed to the pause's erasing and to the
+// next prompt.
 bool report_pause(const std::string& binary, int pauses) {
     std::vector<double> to_erase, to_prompt;
     Door d = start(binary, Line::Pty, false);
@@ -226,7 +273,7 @@ bool report_pause(const std::string& binary, int pauses) {
         std::string seen;
         ok = ::write(d.caller, "h\r", 2) == 2 && await(d.caller, "ANY KEY", seen);
         if (!ok) break;
-        ::usleep(static_cast<useconds_t>(300'000 + (i * 37'000) % 170'000));
+        ::usleep(quiet_before(i));
         drain(d.caller);
         seen.clear();
         const double t0 = now_us();
@@ -256,13 +303,15 @@ int main(int argc, char** argv) {
     const int pauses = argc > 3 ? std::atoi(argv[3]) : 50;
     ::signal(SIGPIPE, SIG_IGN);
     int status = 0;
-    if (std::system("strace -V > /dev/null 2>&1") != 0) {
+    if (commands <= 0) {
+        // The pause alone.
+    } else if (std::system("strace -V > /dev/null 2>&1") != 0) {
         std::fprintf(stderr, "strace is not installed: no calls counted\n");
         status = 1;
     } else {
         for (Line line : {Line::Pty, Line::Stdio, Line::Socket})
             if (!report_calls(binary, line, commands)) status = 1;
     }
-    if (pauses > 0 && !report_pause(binary, pauses)) status = 1;
+    if (pauses > 0 && (!report_pause(binary, pauses) || !report_floor(pauses))) status = 1;
     return status;
 }
