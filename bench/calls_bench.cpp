@@ -4,8 +4,9 @@
 // Calls: the door under `strace -f -c` plays a scripted game on a line of
 // each kind (a pseudo-terminal device line, standard input and output on a
 // pseudo-terminal, a telnet socket): the caller types each command a key at
-// a time, waiting for the echo, and the Enter, waiting for the next prompt
-// (east and west: a cleared screen and a room each time). The same door
+// a time, each a moment after the echo of the one before, and the Enter,
+// then waits for the next prompt (east and west: a cleared screen and a
+// room each time). The same door
 // without a command gives the start and the end, which are taken away; what
 // is left, divided by the commands, is one screen cycle. Prints the calls a
 // cycle, in all and for the ones that make most of them.
@@ -150,17 +151,23 @@ bool at_prompt(Door& d) {
     return ::write(d.caller, "n\r", 2) == 2 && await(d.caller, kPrompt, seen);
 }
 
-// One command, a key at a time as a caller types it: each key once its
-// echo came back, the Enter once the echo of the last.
+// A caller's moment between keys: the door is back in its wait by then,
+// as it is for the keys of a person.
+constexpr useconds_t kBetweenKeysUs = 2000;
+
+// One command, a key at a time as a caller types it: each key a moment
+// after its echo came back, the Enter a moment after the echo of the last.
 bool command(Door& d, std::string_view keys) {
     std::string seen;
     for (char key : keys) {
         // The echo is the letter in capitals.
         const char shown = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
         seen.clear();
+        ::usleep(kBetweenKeysUs);
         if (::write(d.caller, &key, 1) != 1 || !await(d.caller, std::string_view(&shown, 1), seen)) return false;
     }
     seen.clear();
+    ::usleep(kBetweenKeysUs);
     return ::write(d.caller, "\r", 1) == 1 && await(d.caller, kPrompt, seen);
 }
 
