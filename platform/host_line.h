@@ -47,7 +47,10 @@ public:
     // What a wait asks of the input besides the caller's bytes and room for
     // output.
     virtual short end_events() const { return 0; }
-    // Looks at the carrier without waiting: true when it is gone.
+    // Looks at the carrier without waiting: true when it is gone. Made only
+    // where the line's waits and writes cannot show it: for a serial port's
+    // DCD at every test, and before a full gathering goes out in the middle
+    // of a screen.
     virtual bool carrier_gone() const;
     // The carrier is a serial port's DCD, which no poll() shows: a wait
     // looks at it in slices.

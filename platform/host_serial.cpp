@@ -47,6 +47,9 @@ constexpr int64_t kDrainSliceMs = 250;
 struct Line {
     std::unique_ptr<LineKind> kind = no_line();  // kept after the close for COMIDENT
     bool open = false;
+    // A wait's poll() said the caller's bytes, or his end, wait to be read:
+    // the next read needs no poll() first. Nothing else reads them.
+    bool input_waiting = false;
     terminal::TelnetState telnet_state;
     Charset charset = Charset::kCp437;
     terminal::Utf8Decoder utf8;  // the caller's UTF-8 on its way to code page 437
@@ -143,7 +146,13 @@ bool drain(int64_t stall_ms) {
 void queue(std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size() && !line.lost) {
-        if (gathering_full()) drain(kStallMs);
+        if (gathering_full()) {
+            // A long screen leaves in the middle: the line is looked at before
+            // each full gathering goes, since a socket takes its first write
+            // after the caller's close without an error.
+            if (line.kind->carrier_gone()) mark_lost();
+            if (!line.lost) drain(kStallMs);
+        }
         if (line.lost) return;
         const size_t bound = stalled() ? kSendQueue + kStalledRoom : kSendQueue;
         if (line.tx.size() >= bound) return;
@@ -179,12 +188,20 @@ void receive(const unsigned char* data, size_t n) {
 // commands come out here, and the answers to the caller's requests join
 // what goes out at the next wait. A caller who takes nothing of what waits
 // for him is not read until he does: his requests wait in the kernel.
+// A line the last wait found readable is read at once; any other is asked
+// with poll() first (standard input may block, so it is never read on a
+// guess).
 void fill() {
     if (!line.open || line.lost) return;
     if (line.rx_len == kReceiveBuffer || gathering_full()) return;
-    pollfd p{line.kind->in_fd(), POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
-    if (p.revents & POLLIN) {
+    short revents = POLLIN;
+    if (!line.input_waiting) {
+        pollfd p{line.kind->in_fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return;
+        revents = p.revents;
+    }
+    line.input_waiting = false;
+    if (revents & POLLIN) {
         // Telnet never makes more bytes of data than came in.
         unsigned char raw[kReceiveBuffer];
         const size_t room = kReceiveBuffer - line.rx_len;
@@ -207,20 +224,27 @@ void fill() {
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) mark_lost();  // end of file, EIO, ECONNRESET
         return;
     }
-    if (p.revents & kHangUp) mark_lost();
+    if (revents & kHangUp) mark_lost();
 }
 
+// The carrier's state as the line's waits and writes left it: a wait whose
+// poll() reported the hang-up, a read at the caller's end and a write that
+// failed (EPIPE, EIO, ECONNRESET) have marked it lost already, so looking
+// costs no call. Only a serial port's DCD shows in none of them: it is
+// looked at each time.
 bool carrier_lost() {
     if (!line.open) return false;
     if (line.lost) return true;
     if (stall_over()) mark_lost();
     if (line.lost) return true;
-    if (line.kind->carrier_gone()) mark_lost();
+    if (line.kind->modem() && line.kind->carrier_gone()) mark_lost();
     return line.lost;
 }
 
-// What poll() said of the line in a wait: more may go out, or it hung up.
+// What poll() said of the line in a wait: the caller's bytes or his end
+// wait to be read, more may go out, or it hung up.
 void woke(short in_events, short out_events) {
+    if ((in_events & (POLLIN | kHangUp)) != 0) line.input_waiting = true;
     if (((in_events | out_events) & POLLOUT) != 0) write_some();
     if (line.kind->hung_up(in_events, out_events)) mark_lost();
 }

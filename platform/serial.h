@@ -23,6 +23,10 @@ int16_t COMGETC();
 int16_t COMPUTC(unsigned char byte);
 void COMPUTS(std::string_view text);
 int16_t COMWATCH(int16_t mode);
+// 1 once the carrier is gone. The line's waits, reads and writes find a
+// hang-up as it happens (a poll() that reports it, the caller's end at a
+// read, a write that fails), so asking costs no system call; a serial
+// port's DCD, which none of them shows, is looked at with each question.
 int16_t COMLOST();
 Cp437 COMIDENT();
 Cp437 COMERROR();

@@ -1,6 +1,7 @@
 // The host's serial line itself, without the fake: what needs no device.
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "../fake/loopback.h"
 #include "platform/console.h"
 #include "platform/serial.h"
 
@@ -125,4 +127,80 @@ TEST(HostSerial, TerminalThatTakesNothing) {
     COMCLOSE();
     ::close(slave);
     if (!hung_up) ::close(master);
+}
+
+// The caller hangs up in the middle of a long screen, on a terminal and on
+// sockets: the door finds it as the first gathering after the hang-up (16
+// KiB at most) goes, while the screen is still going out, and sends
+// nothing more. A TCP socket takes that first write without an error. The
+// dead line wakes the door's wait once, then never again, so the door
+// cannot spin on it.
+TEST(HostSerial, HangUpInTheMiddleOfALongScreen) {
+    enum Kind { kTerminal, kUnixSocket, kTcpSocket };
+    struct Case {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"pseudo-terminal", kTerminal}, {"unix socket", kUnixSocket}, {"tcp socket", kTcpSocket}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int door = -1, far = -1;
+        if (c.kind == kTerminal) {
+            ASSERT_EQ(::openpty(&far, &door, nullptr, nullptr, nullptr), 0);
+        } else if (c.kind == kUnixSocket) {
+            int fds[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+            door = fds[0];
+            far = fds[1];
+        } else {
+            int port = 0;
+            int board = fake::loopback_listener(port);
+            ASSERT_GE(board, 0);
+            door = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            at.sin_port = htons(static_cast<uint16_t>(port));
+            ASSERT_EQ(::connect(door, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+            far = ::accept(board, nullptr, nullptr);
+            ::close(board);
+            ASSERT_GE(far, 0);
+        }
+        com_select((c.kind == kTerminal ? "fd:" : "socket:") + std::to_string(door), false);
+        int16_t irq = 0;
+        ASSERT_TRUE(COMOPEN(1, irq, 8, 0, 1, 0, 0, 0)) << COMERROR();
+        std::string row(78, 'x');
+        row += "\r\n";
+        // The first rows reach the caller, who reads them and hangs up.
+        for (int i = 0; i < 100; ++i) COMPUTS(row);
+        std::string got;
+        char buf[4096];
+        for (int i = 0; i < 200 && got.size() < 100 * row.size(); ++i) {
+            com_wait_hangup(0);
+            pollfd p{far, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            ssize_t n = ::read(far, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        ASSERT_EQ(got.size(), 100 * row.size());
+        ::close(far);
+        // The rest of the screen, a megabyte, as the door's output routine
+        // sends it: each row only while the carrier is there.
+        size_t sent_after = 0;
+        while (sent_after < 1'000'000 && COMLOST() == 0) {
+            COMPUTS(row);
+            sent_after += row.size();
+        }
+        EXPECT_EQ(COMLOST(), 1);
+        EXPECT_LE(sent_after, 16u * 1024 + row.size()) << "found only after " << sent_after << " bytes";
+        EXPECT_EQ(COMPUTC('x'), 0);
+        EXPECT_TRUE(com_wait_watch().lost);
+        LineWatch again = com_wait_watch();
+        EXPECT_FALSE(again.lost);
+        EXPECT_EQ(again.fd, -1);
+        EXPECT_EQ(again.out_fd, -1);
+        COMCLOSE();
+        ::close(door);
+    }
+    com_select("");
 }
