@@ -1,4 +1,4 @@
-// Asking the caller's terminal whether it speaks RIP or ANSI.
+// Asking the caller's terminal whether it speaks RIP or ANSI, and UTF-8.
 #include <algorithm>
 #include <string_view>
 
