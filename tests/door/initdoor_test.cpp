@@ -545,29 +545,29 @@ TEST(Initdoor, DropOnTheCommandLine) {
 
 TEST(Initdoor, TheNodesCharsetReachesTheLine) {
     // The door sends code page 437 whatever the node's set; the line turns
-    // it. A RIP terminal always gets code page 437. AUTO asks a terminal
-    // the drop file says speaks ANSI, within the cursor request's wait.
-    const std::string asked = "\r\n\x1b[!\b \b\b \b\b \b\r\x1b[K\xC3\xA4\x1b[6n\r  \r";
+    // it. A RIP terminal always gets code page 437. AUTO asks with the
+    // terminal test's questions, and the second cursor report tells.
+    const std::string asked = "\r\n\x1b[!\b \b\b \b\b \b\x1b[6n\b \b\b \b\b \b\r\x1b[K\xC3\xA4\x1b[6n\r  \r";
     struct {
         std::string name;
         std::string ini;
         std::string drop;
-        std::string answer;  // the terminal's, after the RIP query's wait
+        std::string answer;  // the terminal's
         platform::Charset charset;
     } cases[] = {
         {"no CHARSET=", "", door32_sys(), "", platform::Charset::kCp437},
         {"UTF8", "NODE1 CHARSET=UTF8\r\n", door32_sys(), "", platform::Charset::kUtf8},
         {"CHARSET= of another node", "NODE2 CHARSET=UTF8\r\n", door32_sys(), "", platform::Charset::kCp437},
         {"a RIP caller", "NODE1 CHARSET=UTF8\r\n", door32_sys({{10, "3"}}), "", platform::Charset::kCp437},
-        {"AUTO, a UTF-8 terminal", "detect rip/ansi=ON\r\nNODE1 CHARSET=AUTO\r\n", door32_sys(), "\x1b[1;2R",
+        {"AUTO, a UTF-8 terminal", "detect rip/ansi=ON\r\nNODE1 CHARSET=AUTO\r\n", door32_sys(), "\x1b[1;1R\x1b[1;2R",
          platform::Charset::kUtf8},
-        {"AUTO, a single-byte terminal", "detect rip/ansi=ON\r\nNODE1 CHARSET=AUTO\r\n", door32_sys(), "\x1b[1;3R",
-         platform::Charset::kCp437},
+        {"AUTO, a single-byte terminal", "detect rip/ansi=ON\r\nNODE1 CHARSET=AUTO\r\n", door32_sys(),
+         "\x1b[1;1R\x1b[1;3R", platform::Charset::kCp437},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Started run = start(c.ini, c.drop, "", "door32.sys", [&] {
-            if (!c.answer.empty()) fake::caller_type(c.answer, 2100);
+            if (!c.answer.empty()) fake::caller_type(c.answer, 30);
         });
         EXPECT_EQ(run.exit_code, -1);
         EXPECT_EQ(fake::line_charset(), c.charset);

@@ -136,8 +136,8 @@ TEST(Utf8Caller, AutoFindsTheTerminalSpeaksUtf8) {
     ASSERT_TRUE(t.start({.env = {{"KESTREL", t.dir() + "/KESTREL.INI"}}, .args = ""}));
     ASSERT_TRUE(caller.wait_for(kOffer)) << caller.screen();
     EXPECT_EQ(caller.row(12), drawn(kRow12)) << caller.screen();
-    // The RIP query's two silent seconds, then answers at once.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+    // Its answers come at once, and end the terminal test's wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
 // A single-byte terminal: luit turns its program's code page 437 into the
