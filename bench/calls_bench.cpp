@@ -93,13 +93,7 @@ Door start(const std::string& binary, Line line, bool traced) {
         device = line == Line::Pty ? slave : "STDIO";
         if (line == Line::Stdio) door_end = d.slave;
     }
-    std::ofstream(d.dir + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-        << "NODE1=" << d.dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n";
-    // A colour caller at 38400 bps: the pause is the animated one.
-    std::ofstream(d.dir + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    write_board(d.dir, device);  // a colour caller at 38400 bps: the pause is the animated one
     const std::string ini = d.dir + "/KESTREL.INI";
     const std::string calls = d.dir + "/calls";
     d.pid = ::fork();

@@ -56,15 +56,8 @@ constexpr Terminal kTerminals[] = {
 };
 
 void set_up(const std::string& dir, const std::string& device, const Terminal& t) {
-    std::ofstream(dir + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\n"
-        << "detect rip/ansi=" << (t.detect ? "ON" : "OFF") << "\r\n"
-        << "NODE1=" << dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n";
-    // A caller on COM1 with 45 minutes left.
-    std::ofstream(dir + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\n"
-        << (t.ansi_drop ? "GR" : "NG") << "\r\n24\r\n";
+    write_board(dir, device, t.detect ? "detect rip/ansi=ON\r\n" : "detect rip/ansi=OFF\r\n",
+                t.ansi_drop ? "GR" : "NG");
 }
 
 // Plays the terminal until the first question has come; false after 10 s.

@@ -36,13 +36,7 @@ double now_ms() {
 }
 
 void set_up(const std::string& dir, const std::string& device) {
-    std::ofstream(dir + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-        << "NODE1=" << dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n"
-        << "comport1 IRQ=4\r\ncomport1 BASE=3F8\r\n";
-    std::ofstream(dir + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    write_board(dir, device, "detect rip/ansi=OFF\r\ncomport1 IRQ=4\r\ncomport1 BASE=3F8\r\n");
 }
 
 // Reads what the door sends until its first question; false after 10 s.

@@ -76,12 +76,7 @@ Door start(const std::string& binary, bool traced, Line line = Line::Socket) {
         door_out = out[1];
         device = "STDIO";
     }
-    std::ofstream(d.dir + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-        << "NODE1=" << d.dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n";
-    std::ofstream(d.dir + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    write_board(d.dir, device);
     const std::string ini = d.dir + "/KESTREL.INI";
     const std::string trace = d.dir + "/trace";
     d.pid = ::fork();

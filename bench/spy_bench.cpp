@@ -52,12 +52,7 @@ Door start(const std::string& binary) {
     d.dir = tmpl;
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return d;
-    std::ofstream(d.dir + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\n"
-        << "NODE1=" << d.dir << "/DOOR.SYS\r\nNODE1 DEVICE=STDIO\r\n";
-    std::ofstream(d.dir + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\nGR\r\n24\r\n";
+    write_board(d.dir, "STDIO");
     const std::string ini = d.dir + "/KESTREL.INI";
     d.pid = ::fork();
     if (d.pid == 0) {
