@@ -213,6 +213,24 @@ private:
     pid_t pid_ = -1;
 };
 
+// A call as either engine starts it: through systemd-socket-activate, or as
+// inetd does (with its standard error at err, or on the connection).
+struct EngineCall {
+    std::optional<SocketActivation> engine;
+    std::unique_ptr<Client> client;
+    pid_t door = -1;  // the door's pid where this test started it (inetd)
+};
+void start_call(EngineCall& call, const std::string& dir, bool systemd, const std::string& err = "") {
+    if (systemd) {
+        call.engine.emplace(dir);
+        call.client = call.engine->call();
+        return;
+    }
+    InetdCall inetd = call_inetd(dir, err);
+    call.client = std::move(inetd.client);
+    call.door = inetd.door;
+}
+
 std::string handshake(std::string_view client, std::string_view server, std::string_view terminal = "ansi-bbs/38400") {
     return "\0"s + std::string(client) + '\0' + std::string(server) + '\0' + std::string(terminal) + '\0';
 }
@@ -250,17 +268,10 @@ TEST(Rlogin, GoodHandshakePlaysAndSavesUnderItsBoard) {
         SCOPED_TRACE(c.name);
         e2e::Tmux t;  // only for its directory
         write_ini(t.dir(), 2);
-        std::optional<SocketActivation> engine;
-        std::unique_ptr<Client> client;
-        pid_t door = -1;
-        if (c.systemd) {
-            engine.emplace(t.dir());
-            client = engine->call();
-        } else {
-            InetdCall call = call_inetd(t.dir());
-            client = std::move(call.client);
-            door = call.door;
-        }
+        EngineCall call;
+        start_call(call, t.dir(), c.systemd);
+        std::unique_ptr<Client>& client = call.client;
+        const pid_t door = call.door;
         client->send(c.secret_first ? handshake("hunter2", "ada lovelace") : handshake("ada lovelace", "hunter2"));
         reaches_the_game(*client);
         client->send("\xff\xffs"sv);
@@ -310,20 +321,13 @@ TEST(Rlogin, ConnectionsOfNoListedBoardAreRefused) {
         SCOPED_TRACE(c.name);
         e2e::Tmux t;
         write_ini(t.dir(), 2);
-        std::optional<SocketActivation> engine;
-        std::unique_ptr<Client> client;
-        pid_t door = -1;
-        if (c.systemd) {
-            engine.emplace(t.dir());
-            client = engine->call();
-        } else {
-            // inetd puts the connection on standard error too: the sysop's
-            // note must not reach the client there.
-            const bool on_socket = std::string_view(c.name).ends_with("on the connection");
-            InetdCall call = call_inetd(t.dir(), on_socket ? "" : t.dir() + "/stderr");
-            client = std::move(call.client);
-            door = call.door;
-        }
+        // inetd puts the connection on standard error too: the sysop's
+        // note must not reach the client there.
+        const bool on_socket = std::string_view(c.name).ends_with("on the connection");
+        EngineCall call;
+        start_call(call, t.dir(), c.systemd, on_socket ? "" : t.dir() + "/stderr");
+        std::unique_ptr<Client>& client = call.client;
+        const pid_t door = call.door;
         const auto sent = Clock::now();
         client->send(c.sent);
         if (c.closes) {
