@@ -331,8 +331,10 @@ void idle_wait(int64_t max_ms) {
     int spies = spy_poll_fill(fds + first_spy);
     int timeout = wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
     int ready = 0;
-    if (spies == 0) {
-        ready = ::poll(count > 0 ? fds : nullptr, count, timeout);
+    if (spies <= 1) {
+        // No spy watches (the node's listening socket at most): one wait.
+        const nfds_t all = count + static_cast<nfds_t>(spies);
+        ready = ::poll(all > 0 ? fds : nullptr, all, timeout);
     } else {
         // The spies see the screen once the door has nothing more to do:
         // while input waits, the caller's burst goes on first.
