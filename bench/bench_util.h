@@ -48,15 +48,18 @@ inline bool await(int fd, std::string_view text, std::string& seen, size_t* byte
 
 // A board of one node in dir: KESTREL.INI with the node's line (device) and
 // the extra lines given, and the node's DOOR.SYS for Ada Lovelace on COM1 at
-// 38400 bps with 45 minutes left, ANSI (GR) unless told.
+// 38400 bps with 45 minutes left, ANSI (GR), unless told.
 inline void write_board(const std::string& dir, const std::string& device,
-                        std::string_view extra = "detect rip/ansi=OFF\r\n", std::string_view graphics = "GR") {
+                        std::string_view extra = "detect rip/ansi=OFF\r\n", std::string_view graphics = "GR",
+                        int minutes = 45) {
     std::ofstream(dir + "/KESTREL.INI", std::ios::binary)
         << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\n"
         << extra << "NODE1=" << dir << "/DOOR.SYS\r\nNODE1 DEVICE=" << device << "\r\n";
     std::ofstream(dir + "/DOOR.SYS", std::ios::binary)
         << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n2700\r\n45\r\n"
+        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n"
+        << minutes * 60 << "\r\n"
+        << minutes << "\r\n"
         << graphics << "\r\n24\r\n";
 }
 

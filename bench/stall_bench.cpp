@@ -47,15 +47,8 @@ Door start(const std::string& binary, int minutes, int send_buffer) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return d;
     if (send_buffer > 0) ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
     d.caller = fds[1];
-    std::ofstream(d.dir + "/KESTREL.INI", std::ios::binary)
-        << "BBS NAME=Bench BBS\r\nBBS TYPE=WILDCAT\r\nNODES=1\r\ndetect rip/ansi=OFF\r\nINACTIVITY=1\r\n"
-        << "SESSION LOG=" << d.dir << "/session.log\r\n"
-        << "NODE1=" << d.dir << "/DOOR.SYS\r\nNODE1 DEVICE=SOCKET:3\r\n";
-    std::ofstream(d.dir + "/DOOR.SYS", std::ios::binary)
-        << "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nN\r\nN\r\nN\r\nADA LOVELACE\r\nLondon\r\n555-1212\r\n555-3434\r\n"
-        << "SECRET\r\n50\r\n7\r\n05/04/96\r\n"
-        << minutes * 60 << "\r\n"
-        << minutes << "\r\nGR\r\n24\r\n";
+    write_board(d.dir, "SOCKET:3", "detect rip/ansi=OFF\r\nINACTIVITY=1\r\nSESSION LOG=" + d.dir + "/session.log\r\n",
+                "GR", minutes);
     const std::string ini = d.dir + "/KESTREL.INI";
     d.pid = ::fork();
     if (d.pid == 0) {

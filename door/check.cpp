@@ -344,9 +344,7 @@ void check_files(Report& r, const CheckHost& host) {
     check_dir(r, "game directory", host.game_dir ? host.game_dir() : std::string(),
               "make the directory and give it to the board's user (chown), so the caller's saves can be written");
 
-    Cp437 ini = platform::env_value("KESTREL");
-    if (ini.empty()) ini = Door.IniPath;
-    const std::string spy = spy_dir_of(ini, Config.SpyDir);
+    const std::string spy = spy_dir_of(files_ini(), Config.SpyDir);
     const std::string unfit = host.spy_dir_unfit ? host.spy_dir_unfit(spy) : "";
     if (!unfit.empty()) {
         r.item("spy directory", plain(spy) + " (refused)");

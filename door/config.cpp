@@ -276,6 +276,17 @@ bool config_named() {
     return !up_to_blank(command_value("INI=").value_or("")).empty();
 }
 
+Cp437 files_ini() {
+    Cp437 ini = platform::env_value("KESTREL");
+    return ini.empty() ? Door.IniPath : ini;
+}
+
+Cp437 game_root() {
+    const Cp437 ini = files_ini();
+    const size_t cut = ini.find_last_of("\\/");
+    return platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+}
+
 void read_environment() {
     if (config_named()) return;
     terminal::CLRTOP();

@@ -115,6 +115,12 @@ void find_config();
 void read_config();
 // Ends the program with a message when the file named no BBS.
 void check_bbs_name();
+// The KESTREL.INI whose directory holds the door's own files: $KESTREL,
+// else the file INI= named.
+Cp437 files_ini();
+// PLUMHALL beside it, as the host names it: the game's directory, where
+// the saves (and a server's nodes' locks) are kept.
+Cp437 game_root();
 
 // Why a start ended, for the sysop: it stays on the sysop's terminal after
 // the run, goes to ERROR.LOG as one line in every run, and to standard

@@ -126,14 +126,6 @@ int connection = -1;
     end_start();
 }
 
-// Where the nodes' locks lie: the game's directory beside KESTREL.INI.
-Cp437 lock_dir() {
-    Cp437 ini = platform::env_value("KESTREL");
-    if (ini.empty()) ini = Door.IniPath;
-    const size_t cut = ini.find_last_of("\\/");
-    return platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
-}
-
 void why_refused(platform::HandshakeRead read) {
     switch (read) {
         case platform::HandshakeRead::kComplete: return;
@@ -197,7 +189,8 @@ void rlogin_answer() {
 }
 
 void rlogin_take_node() {
-    const Cp437 dir = lock_dir();
+    // The nodes' locks lie in the game's directory beside KESTREL.INI.
+    const Cp437 dir = game_root();
     if (!platform::dir_exists(dir)) platform::make_dir(dir);
     std::string why;
     const int node = platform::node_lock_take(dir, Door.NodeCount, why);

@@ -97,6 +97,22 @@ std::string log_stamp() {
     return stamp;
 }
 
+// Appends one whole line to the log; the call's last line disarms the
+// signal's record as it is written.
+void append_line(const std::string& line, bool last) {
+    try {
+        if (last)
+            platform::append_last_record(session_log_path(), line);
+        else
+            platform::append_record(session_log_path(), line);
+    } catch (const platform::RunError& failure) {
+        // The call goes on without its log.
+        if (failure_noted) return;
+        failure_noted = true;
+        error_log_line("The session log cannot be written: " + Cp437(failure.what()));
+    }
+}
+
 // "1996-05-05 10:00:00 node 1 Ada Lovelace: The caller quit." and a line
 // feed, in one write; a call that came over rlogin names its board after
 // the node ("node 1 board HAVEN Ada Lovelace: "). The call's last line
@@ -114,17 +130,7 @@ void write_event(std::string_view text, bool last) {
     line += '\n';
     // A signal that ends the door from here on leaves its own line.
     if (!ending) platform::arm_signal_record(session_log_path(), who);
-    try {
-        if (last)
-            platform::append_last_record(session_log_path(), line);
-        else
-            platform::append_record(session_log_path(), line);
-    } catch (const platform::RunError& failure) {
-        // The call goes on without its log.
-        if (failure_noted) return;
-        failure_noted = true;
-        error_log_line("The session log cannot be written: " + Cp437(failure.what()));
-    }
+    append_line(line, last);
 }
 
 }  // namespace
@@ -145,11 +151,7 @@ void session_note(std::string_view text) {
     std::string line = log_stamp();
     append_glyphs(line, text, kTextMax);
     line += '\n';
-    try {
-        platform::append_record(session_log_path(), line);
-    } catch (const platform::RunError& failure) {
-        error_log_line("The session log cannot be written: " + Cp437(failure.what()));
-    }
+    append_line(line, false);
 }
 
 void session_call_start() {

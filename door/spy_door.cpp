@@ -38,9 +38,7 @@ void log_refusal(std::string_view message) { error_log_line(Cp437(message)); }
 }  // namespace
 
 void open_spy() {
-    Cp437 ini = platform::env_value("KESTREL");
-    if (ini.empty()) ini = Door.IniPath;
-    const Cp437 dir = spy_dir_of(ini, Config.SpyDir);
+    const Cp437 dir = spy_dir_of(files_ini(), Config.SpyDir);
     std::string why = platform::spy_listen(dir, Door.NodeNum, platform::SpyHooks{call_status, log_refusal});
     // The call goes on without; the sysop reads why in the log.
     if (!why.empty()) error_log_line("No spy for this node: " + Cp437(why) + ".");

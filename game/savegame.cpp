@@ -145,10 +145,7 @@ Cp437 game_dir_path() {
     // game's own folder is made inside it. A door started with INI= alone
     // takes that file's directory. The door's HomeDir is the configuration's
     // to write and is left as it read it.
-    Cp437 ini = platform::env_value("KESTREL");
-    if (ini.empty()) ini = door::Door.IniPath;
-    const size_t cut = ini.find_last_of("\\/");
-    const Cp437 dir = platform::host_path(cut == Cp437::npos ? Cp437() : ini.substr(0, cut + 1)) + "PLUMHALL";
+    const Cp437 dir = door::game_root();
     // A server's callers keep their games in their board's own folder, so
     // callers of one name on two boards never share one. The tag is letters,
     // digits, '-' and '_' only.

@@ -12,25 +12,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/host_socket.h"
 
 namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int64_t ms_left(Clock::time_point deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-}
-
-// Waits for events on fd until the deadline; false when the time ran out.
-bool wait_for(int fd, short events, Clock::time_point deadline) {
+// Waits for events on fd until the deadline (monotonic_ms); false when the
+// time ran out.
+bool wait_for(int fd, short events, int64_t deadline) {
     for (;;) {
-        const int64_t left = ms_left(deadline);
+        const int64_t left = deadline - monotonic_ms();
         if (left <= 0) return false;
         pollfd p{fd, events, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 60000)));
@@ -116,7 +111,7 @@ std::string peer_address(int fd) {
 }
 
 HandshakeRead read_handshake(int fd, size_t max, int64_t ms, std::string& bytes) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const int64_t deadline = monotonic_ms() + ms;
     bytes.clear();
     int nuls = 0;
     char buf[512];
@@ -147,7 +142,7 @@ HandshakeRead read_handshake(int fd, size_t max, int64_t ms, std::string& bytes)
 }
 
 bool rlogin_send(int fd, std::string_view bytes, int64_t ms) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const int64_t deadline = monotonic_ms() + ms;
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
